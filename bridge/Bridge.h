@@ -1,0 +1,65 @@
+// The five helper scripts through which the palette reaches the host application and the desktop:
+// their table, how a call is made, and who serves it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace korvane::bridge {
+
+// An integer argument travels as a 32-bit integer, anything else as text.
+using Argument = std::variant<std::int32_t, std::string>;
+
+struct Script {
+    std::string_view name;
+    int id;
+    bool hasResult;
+    int timeoutMs; // 0: wait as long as the script runs
+};
+
+inline constexpr std::array<Script, 5> kScripts{{
+    {"getAiVer", 168, true, 5000},   // asked once at start; a hung host must not stop the start
+    {"frontAppli", 169, true, 500},  // asked every second on the event loop
+    {"acctivemyapp", 170, false, 0},
+    {"goas", 171, true, 0},
+    {"gojs", 172, true, 0},
+}};
+
+// The script of that name (exact), or nullptr.
+const Script* FindScript(std::string_view name);
+
+// Serves the scripts and the activate event. Implementations report their own failures on standard
+// error, one line each, and answer the empty text (or false) for them.
+class Service {
+public:
+    virtual ~Service() = default;
+    virtual std::string Run(const Script& script, const std::vector<Argument>& arguments) = 0;
+    // Sends the Apple event (class, id) to the application with that creator code; true when sent.
+    virtual bool SendAppleEvent(const std::string& eventClass, const std::string& eventID,
+                                const std::string& creator) = 0;
+};
+
+// Runs the script of that name with the arguments and returns its result text; the empty text for
+// an unknown script, a script without a result, or any failure.
+std::string Call(std::string_view name, const std::vector<Argument>& arguments = {});
+
+// Makes `service` the one that serves every call from now on, Apple events included.
+void Install(std::unique_ptr<Service> service);
+Service& Current();
+
+// The service the program starts with: the KORVANE_BRIDGE folder when that names one, else the
+// platform's own.
+std::unique_ptr<Service> MakeDefaultService();
+
+// Runs the executables "<id>-<name>" of a folder, and "appleevent" for the activate event.
+std::unique_ptr<Service> MakeFolderService(std::string folder);
+
+// The platform's own answers.
+std::unique_ptr<Service> MakePlatformService();
+
+} // namespace korvane::bridge

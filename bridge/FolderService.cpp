@@ -1,0 +1,66 @@
+// The bridge served by a folder of executables: "<id>-<name>" for each script, "appleevent" for the
+// activate event. Arguments go to them as argv, one each, byte for byte.
+#include "bridge/Bridge.h"
+
+#include "framework/Process.h"
+
+#include <iostream>
+
+namespace korvane::bridge {
+namespace {
+
+std::string AsText(const Argument& argument) {
+    if (const auto* number = std::get_if<std::int32_t>(&argument))
+        return std::to_string(*number);
+    return std::get<std::string>(argument);
+}
+
+// Standard output without its final line end.
+std::string WithoutFinalNewline(std::string text) {
+    if (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+        if (!text.empty() && text.back() == '\r')
+            text.pop_back();
+    }
+    return text;
+}
+
+class FolderService : public Service {
+public:
+    explicit FolderService(std::string folder) : m_folder(std::move(folder)) {}
+
+    std::string Run(const Script& script, const std::vector<Argument>& arguments) override {
+        std::string program = std::to_string(script.id) + "-" + std::string(script.name);
+        std::vector<std::string> argv;
+        argv.reserve(arguments.size());
+        for (const Argument& argument : arguments)
+            argv.push_back(AsText(argument));
+        fw::ProcessResult result = fw::RunProcess(m_folder + "/" + program, argv, script.timeoutMs);
+        if (!result.Succeeded()) {
+            std::cerr << "korvane: bridge: " << program << ": " << result.error << std::endl;
+            return {};
+        }
+        return WithoutFinalNewline(std::move(result.output));
+    }
+
+    bool SendAppleEvent(const std::string& eventClass, const std::string& eventID,
+                        const std::string& creator) override {
+        fw::ProcessResult result = fw::RunProcess(m_folder + "/appleevent", {eventClass, eventID, creator}, 0);
+        if (!result.Succeeded()) {
+            std::cerr << "korvane: bridge: appleevent: " << result.error << std::endl;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    std::string m_folder;
+};
+
+} // namespace
+
+std::unique_ptr<Service> MakeFolderService(std::string folder) {
+    return std::make_unique<FolderService>(std::move(folder));
+}
+
+} // namespace korvane::bridge

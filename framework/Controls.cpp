@@ -1,0 +1,250 @@
+// Controls on Qt widgets: Listbox on a QTreeView over ListboxModel, BevelButton on a QPushButton,
+// Timer on a QTimer.
+#include "framework/Controls.h"
+
+#include "framework/ListboxModel.h"
+#include "framework/Runtime.h"
+#include "framework/Window.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeView>
+
+namespace fw {
+
+Control::~Control() = default;
+
+void Control::Apply() {
+    QWidget* widget = Widget();
+    widget->setGeometry(Left, Top, Width, Height);
+    widget->setEnabled(Enabled);
+    widget->setVisible(Visible);
+    QFont font = QApplication::font();
+    if (TextSize > 0)
+        font.setPointSize(TextSize);
+    widget->setFont(font);
+    if (m_window)
+        m_window->LayoutControls();
+}
+
+// --- Listbox ---
+
+Listbox::Listbox() : m_model(std::make_unique<ListboxModel>()) {}
+
+Listbox::~Listbox() {
+    if (m_view)
+        m_view->setModel(nullptr);
+}
+
+QTreeView* Listbox::View() {
+    Widget();
+    return m_view;
+}
+
+QWidget* Listbox::Widget() {
+    if (m_view)
+        return m_view;
+    m_view = new QTreeView(m_window ? m_window->Content() : nullptr);
+    m_view->setObjectName(QString::fromStdString(Name));
+    m_view->setModel(m_model.get());
+    m_view->setUniformRowHeights(true);
+    m_view->setExpandsOnDoubleClick(false);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setDragEnabled(false);
+    m_view->header()->setStretchLastSection(true);
+    m_view->header()->setSectionsMovable(false);
+
+    QObject::connect(m_view, &QTreeView::expanded, m_view, [this](const QModelIndex& index) {
+        if (!index.parent().isValid())
+            OnViewToggled(index.row(), true);
+    });
+    QObject::connect(m_view, &QTreeView::collapsed, m_view, [this](const QModelIndex& index) {
+        if (!index.parent().isValid())
+            OnViewToggled(index.row(), false);
+    });
+    QObject::connect(m_view, &QTreeView::doubleClicked, m_view, [this](const QModelIndex&) {
+        if (DoubleClick)
+            Dispatch(Name + " DoubleClick", DoubleClick);
+    });
+    return m_view;
+}
+
+void Listbox::Apply() {
+    Control::Apply();
+    m_view->setRootIsDecorated(Hierarchical);
+    m_view->setHeaderHidden(!HasHeading);
+    m_view->setVerticalScrollBarPolicy(ScrollBarVertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    m_view->setHorizontalScrollBarPolicy(ScrollbarHorizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    m_view->setSelectionMode(SelectionType == 0 ? QAbstractItemView::SingleSelection
+                                                : QAbstractItemView::ExtendedSelection);
+    m_view->setFocusPolicy(TabStop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+int Listbox::ListCount() const {
+    return m_model->RowCount();
+}
+
+int Listbox::ListIndex() const {
+    if (!m_view || !m_view->selectionModel())
+        return -1;
+    const QModelIndexList rows = m_view->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : m_model->RowOfIndex(rows.first());
+}
+
+void Listbox::SetListIndex(int row) {
+    Widget();
+    QModelIndex index = m_model->IndexOfRow(row);
+    if (!index.isValid()) {
+        m_view->selectionModel()->clearSelection();
+        return;
+    }
+    m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                         QItemSelectionModel::Rows);
+}
+
+void Listbox::AddRow(std::string text) {
+    if (m_expandingTop >= 0)
+        m_lastIndex = m_model->AppendChild(m_expandingTop, std::move(text));
+    else
+        m_lastIndex = m_model->AppendTop(std::move(text), false);
+}
+
+void Listbox::AddFolder(std::string text) {
+    m_lastIndex = m_model->AppendTop(std::move(text), true);
+}
+
+void Listbox::RemoveRow(int row) {
+    m_model->RemoveRow(row);
+}
+
+void Listbox::DeleteAllRows() {
+    m_model->RemoveAll();
+    m_lastIndex = -1;
+}
+
+std::string Listbox::Cell(int row, int column) const {
+    return m_model->Cell(row, column);
+}
+
+void Listbox::SetCell(int row, int column, std::string text) {
+    m_model->SetCell(row, column, std::move(text));
+}
+
+bool Listbox::Expanded(int row) const {
+    return m_model->IsExpanded(row);
+}
+
+void Listbox::SetExpanded(int row, bool expanded) {
+    if (!m_model->IsFolder(row) || m_model->IsExpanded(row) == expanded)
+        return;
+    int top = m_model->Locate(row).top;
+    m_model->SetExpandedFlag(top, expanded);
+
+    // The handler's row changes reach the view in one step when it returns. A nested opening (a
+    // handler that opens another row) works row by row instead.
+    bool outermost = m_eventDepth == 0;
+    ++m_eventDepth;
+    int savedExpanding = m_expandingTop;
+    m_expandingTop = expanded ? top : -1;
+    if (outermost)
+        m_model->BeginBatch(top);
+    if (expanded && ExpandRow)
+        Dispatch(Name + " ExpandRow", [&] { ExpandRow(row); });
+    if (!expanded && CollapseRow)
+        Dispatch(Name + " CollapseRow", [&] { CollapseRow(row); });
+    if (outermost)
+        m_model->EndBatch();
+    m_expandingTop = savedExpanding;
+    --m_eventDepth;
+
+    // The handler may have removed or moved the row; find it again by its place before syncing.
+    if (top < m_model->TopCount() && m_model->ExpandedFlag(top) == expanded)
+        SyncView(top, expanded);
+}
+
+void Listbox::OnViewToggled(int top, bool expanded) {
+    if (m_syncing || top >= m_model->TopCount())
+        return;
+    if (!m_model->IsFolder(m_model->RowOf(top))) {
+        SyncView(top, false);
+        return;
+    }
+    SetExpanded(m_model->RowOf(top), expanded);
+}
+
+void Listbox::SyncView(int top, bool expanded) {
+    if (!m_view)
+        return;
+    m_syncing = true;
+    m_view->setExpanded(m_model->TopIndex(top), expanded);
+    m_syncing = false;
+}
+
+int Listbox::ColumnCount() const {
+    return m_model->Columns();
+}
+
+void Listbox::SetColumnCount(int columns) {
+    if (columns == m_model->Columns())
+        return;
+    m_model->SetColumns(columns);
+    // A reset forgets which rows the view had open; give it back.
+    for (int top = 0; top < m_model->TopCount(); ++top) {
+        if (m_model->ExpandedFlag(top))
+            SyncView(top, true);
+    }
+}
+
+// --- BevelButton ---
+
+QWidget* BevelButton::Widget() {
+    if (m_button)
+        return m_button;
+    m_button = new QPushButton(m_window ? m_window->Content() : nullptr);
+    m_button->setObjectName(QString::fromStdString(Name));
+    m_button->setAutoDefault(false);
+    QObject::connect(m_button, &QPushButton::clicked, m_button, [this] { Push(); });
+    return m_button;
+}
+
+void BevelButton::Apply() {
+    Control::Apply();
+    m_button->setText(QString::fromStdString(Caption));
+    m_button->setFocusPolicy(AcceptFocus ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void BevelButton::Push() {
+    if (Action)
+        Dispatch(Name + " Action", Action);
+}
+
+// --- Timer ---
+
+Timer::Timer() : m_timer(std::make_unique<QTimer>()) {
+    QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(), [this] { Fire(); });
+}
+
+Timer::~Timer() = default;
+
+void Timer::Reset() {
+    if (Mode == 0) {
+        m_timer->stop();
+        return;
+    }
+    m_timer->setSingleShot(Mode == 1);
+    m_timer->start(Period);
+}
+
+void Timer::Fire() {
+    if (Action)
+        Dispatch(Name + " Action", Action);
+}
+
+bool Timer::Running() const {
+    return m_timer->isActive();
+}
+
+} // namespace fw

@@ -1,0 +1,132 @@
+// FolderItem: the framework's handle to a file or folder, and the text streams that read and write one.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QSaveFile;
+
+namespace fw {
+
+class FolderItem;
+class TextInputStream;
+class TextOutputStream;
+using FolderItemRef = std::shared_ptr<FolderItem>;
+using TextInputStreamRef = std::shared_ptr<TextInputStream>;
+using TextOutputStreamRef = std::shared_ptr<TextOutputStream>;
+
+// A path, and what was asked of it. Nothing is cached about the file itself except a folder's entries
+// (read by Count, then served by Item) and the kind of an item that came from its folder's listing.
+class FolderItem : public std::enable_shared_from_this<FolderItem> {
+public:
+    enum class Kind : std::uint8_t { Unknown, File, Folder };
+
+    // An item for an absolute path; the path is kept byte for byte, without trailing slashes.
+    explicit FolderItem(std::string absolutePath, Kind hint = Kind::Unknown);
+
+    // The item of that name inside this folder, whether it exists or not. Nil for a name that would
+    // leave the folder: "", ".", "..", or one holding "/" or a NUL byte.
+    FolderItemRef Child(std::string_view name) const;
+
+    // Number of entries directly inside this folder; 0 for a file, a missing folder or one that cannot
+    // be read. Each call reads the folder anew; Item then serves that reading.
+    int Count();
+    // Entry `index` (1 ≤ index ≤ Count) by name, letter case ignored; nil outside that range.
+    FolderItemRef Item(int index);
+
+    std::string Name() const;
+    std::string DisplayName() const { return Name(); }
+    // True for a folder, or a link to one.
+    bool Directory() const;
+    // Hidden items are those whose name begins with ".".
+    bool Visible() const;
+    bool Exists() const;
+    std::string AbsolutePath() const { return m_path; }
+
+    // The four-character type code, kept in the extended attribute "user.mactype" where the file
+    // system allows it. Setting it never fails; a file written later through CreateTextFile gets it too.
+    std::string MacType() const;
+    void SetMacType(const std::string& code);
+
+    // Opens the item: runs it when it is an executable file, else hands it to the desktop's opener.
+    void Launch(bool activate) const;
+
+    // A stream on the file's text, or nil when it cannot be opened.
+    TextInputStreamRef OpenAsTextFile() const;
+    // A stream on a new, empty file that replaces this one when the stream is closed, or nil when the
+    // file cannot be created; `why` then tells the reason.
+    TextOutputStreamRef CreateTextFile(std::string* why = nullptr);
+
+private:
+    friend class TextOutputStream;
+    struct Entry {
+        std::string name;
+        Kind kind;
+    };
+    void ApplyMacType() const;
+
+    std::string m_path;
+    Kind m_hint;
+    std::optional<std::string> m_macType;
+    std::vector<Entry> m_entries;
+};
+
+// Reads a text file line by line. Lines end at "\n", "\r\n" or "\r". A line longer than
+// kMaxLineBytes is cut there (the rest of it skipped), and the stream reads at most kMaxTotalBytes of
+// the file, so a huge or binary file can neither exhaust memory nor stall the reader.
+class TextInputStream {
+public:
+    static constexpr std::size_t kMaxLineBytes = 64 * 1024;
+    static constexpr std::size_t kMaxTotalBytes = 16 * 1024 * 1024;
+
+    explicit TextInputStream(std::FILE* file) : m_file(file) {}
+    ~TextInputStream() { Close(); }
+    TextInputStream(const TextInputStream&) = delete;
+    TextInputStream& operator=(const TextInputStream&) = delete;
+
+    // The next line without its terminator; empty once the file is exhausted.
+    std::string ReadLine();
+    bool AtEnd() const { return m_atEnd; }
+    void Close();
+
+private:
+    int Next();
+    std::FILE* m_file;
+    std::size_t m_read = 0;
+    bool m_atEnd = false;
+};
+
+// Writes a text file whole: the lines go to a temporary file beside the target, which replaces the
+// target only when Close succeeds. A failure at any point leaves the old file untouched.
+class TextOutputStream {
+public:
+    TextOutputStream(FolderItemRef target, std::unique_ptr<QSaveFile> file);
+    ~TextOutputStream();
+    TextOutputStream(const TextOutputStream&) = delete;
+    TextOutputStream& operator=(const TextOutputStream&) = delete;
+
+    // Writes the text and a "\n".
+    void WriteLine(std::string_view text);
+    // Puts the file in place. False, with the reason in `why`, when it could not be written whole.
+    bool Close(std::string* why = nullptr);
+
+private:
+    FolderItemRef m_target;
+    std::unique_ptr<QSaveFile> m_file;
+};
+
+// The user's preferences folder ($XDG_CONFIG_HOME, else ~/.config), made when missing; nil when there
+// is none.
+FolderItemRef PreferencesFolder();
+// Volume 0 is the root of the file system, or the folder named by KORVANE_VOLUME; other volumes are nil.
+FolderItemRef Volume(int index);
+// The item for an absolute path as AbsolutePath writes it; nil when the path is not absolute or its
+// parent folder does not exist. The item itself need not exist.
+FolderItemRef GetFolderItem(std::string_view path, int pathMode = 0);
+
+} // namespace fw

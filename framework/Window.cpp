@@ -1,0 +1,289 @@
+// Window on a QMainWindow: the menu bar on top, the content area below it holding the controls, which
+// follow resizes by the edges they are locked to.
+#include "framework/Window.h"
+
+#include "framework/Application.h"
+#include "framework/Controls.h"
+#include "framework/Menu.h"
+#include "framework/Runtime.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace fw {
+
+std::vector<Window*>& OpenWindows() {
+    static std::vector<Window*> windows;
+    return windows;
+}
+
+class Window::Widget : public QMainWindow {
+public:
+    explicit Widget(Window& owner) : m_owner(owner) {}
+
+protected:
+    void changeEvent(QEvent* event) override {
+        // Some window managers (openbox among them) offer maximising whatever the window asks for;
+        // a window without a maximise button goes straight back to its normal size.
+        if (event->type() == QEvent::WindowStateChange && !m_owner.MaximizeButton &&
+            (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+        QMainWindow::changeEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        // Nothing cancels the closing of a window.
+        m_owner.RunCloseEvent();
+        event->accept();
+    }
+
+private:
+    Window& m_owner;
+};
+
+class Window::ContentArea : public QWidget {
+public:
+    ContentArea(Window& owner, QWidget* parent) : QWidget(parent), m_owner(owner) {}
+
+protected:
+    void resizeEvent(QResizeEvent*) override { m_owner.LayoutControls(); }
+
+private:
+    Window& m_owner;
+};
+
+Window::Window() : m_widget(std::make_unique<Widget>(*this)) {
+    m_content = new ContentArea(*this, m_widget.get());
+    m_widget->setCentralWidget(m_content);
+    m_widget->resize(100, 100);
+}
+
+Window::~Window() {
+    auto& windows = OpenWindows();
+    windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+}
+
+QMainWindow* Window::NativeWindow() const {
+    return m_widget.get();
+}
+
+QWidget* Window::Content() const {
+    return m_content;
+}
+
+void Window::Open() {
+    m_opening = true;
+    m_open = true;
+    OpenWindows().push_back(this);
+    if (LayoutEvent)
+        Dispatch("Layout", LayoutEvent);
+    ApplyProperties();
+    if (CreateControlsEvent)
+        Dispatch("CreateControls", CreateControlsEvent);
+    // Keyboard order follows TabIndex among the controls that take the focus.
+    std::vector<Control*> order = m_controls;
+    std::stable_sort(order.begin(), order.end(), [](Control* a, Control* b) { return a->TabIndex < b->TabIndex; });
+    QWidget* previous = nullptr;
+    for (Control* control : order) {
+        QWidget* widget = control->Widget();
+        if (widget->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
+    if (OpenEvent)
+        Dispatch("Open", OpenEvent);
+    m_opening = false;
+    if (m_open && m_visible)
+        m_widget->show();
+}
+
+void Window::ApplyProperties() {
+    m_widget->setWindowTitle(QString::fromStdString(Title));
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (CloseButton)
+        flags |= Qt::WindowCloseButtonHint;
+    if (MinimizeButton)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (MaximizeButton && Resizeable)
+        flags |= Qt::WindowMaximizeButtonHint;
+    if (Frame == 7) {
+        flags |= Qt::WindowStaysOnTopHint;
+        m_widget->setAttribute(Qt::WA_ShowWithoutActivating);
+    }
+    m_widget->setWindowFlags(flags);
+    if (m_widget->menuWidget())
+        m_widget->menuWidget()->setVisible(MenuBarVisible);
+
+    int bar = MenuBarHeight();
+    m_content->setMinimumSize(MinWidth, MinHeight);
+    m_content->setMaximumSize(std::min(MaxWidth, QWIDGETSIZE_MAX), std::min(MaxHeight, QWIDGETSIZE_MAX));
+    m_widget->setMinimumSize(MinWidth, MinHeight + bar);
+    m_widget->setMaximumSize(std::min(MaxWidth, QWIDGETSIZE_MAX), std::min(MaxHeight + bar, QWIDGETSIZE_MAX));
+    if (!Resizeable)
+        m_widget->setFixedSize(m_widget->size());
+    m_designWidth = Width();
+    m_designHeight = Height();
+}
+
+void Window::AddControl(Control& control) {
+    control.m_window = this;
+    control.Widget()->setParent(m_content);
+    m_controls.push_back(&control);
+}
+
+void Window::LayoutControls() {
+    int dw = m_content->width() - m_designWidth;
+    int dh = m_content->height() - m_designHeight;
+    for (Control* control : m_controls) {
+        int left = control->Left;
+        int width = control->Width;
+        if (control->LockRight) {
+            if (control->LockLeft)
+                width += dw;
+            else
+                left += dw;
+        }
+        int top = control->Top;
+        int height = control->Height;
+        if (control->LockBottom) {
+            if (control->LockTop)
+                height += dh;
+            else
+                top += dh;
+        }
+        control->Widget()->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
+    }
+}
+
+void Window::Close() {
+    RunCloseEvent();
+    m_widget->hide();
+}
+
+void Window::RunCloseEvent() {
+    if (m_closing)
+        return;
+    m_closing = true;
+    if (CloseEvent)
+        Dispatch("Close", CloseEvent);
+    m_open = false;
+    auto& windows = OpenWindows();
+    windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+}
+
+void Window::SetMenuBar(std::shared_ptr<MenuBar> bar) {
+    m_menuBar = std::move(bar);
+    auto* qbar = new QMenuBar(m_widget.get());
+    if (m_menuBar) {
+        for (int i = 0; i < m_menuBar->Count(); ++i) {
+            MenuItemRef menuItem = m_menuBar->Item(i);
+            QMenu* menu = qbar->addMenu(QString::fromStdString(menuItem->Text));
+            menu->setObjectName(QString::fromStdString(menuItem->Name));
+            menu->setEnabled(menuItem->AutoEnable);
+            for (int j = 0; j < menuItem->Count(); ++j) {
+                MenuItemRef item = menuItem->Item(j);
+                QAction* action = item->IsSeparator() ? menu->addSeparator()
+                                                      : menu->addAction(QString::fromStdString(item->Text));
+                action->setObjectName(QString::fromStdString(item->Name));
+                action->setEnabled(item->AutoEnable);
+                std::string key = item->KeyboardShortcut;
+                if (key.rfind("Cmd+", 0) == 0)
+                    key.replace(0, 4, "Ctrl+"); // Qt's Ctrl is the Command key on the Mac
+                if (!key.empty())
+                    action->setShortcut(QKeySequence(QString::fromStdString(key)));
+                if (item->IsQuit()) {
+                    action->setMenuRole(QAction::QuitRole);
+                    QObject::connect(action, &QAction::triggered, action,
+                                     [] { Dispatch("Quit", [] { Application::QuitRequested(); }); });
+                }
+            }
+        }
+    }
+    m_widget->setMenuBar(qbar);
+}
+
+int Window::MenuBarHeight() const {
+    QWidget* bar = m_widget->menuWidget();
+    if (bar == nullptr || !MenuBarVisible)
+        return 0;
+    if (auto* menuBar = qobject_cast<QMenuBar*>(bar); menuBar && menuBar->isNativeMenuBar())
+        return 0;
+    return bar->sizeHint().height();
+}
+
+int Window::Left() const {
+    return m_widget->geometry().x();
+}
+
+int Window::Top() const {
+    return m_widget->geometry().y() + MenuBarHeight();
+}
+
+int Window::Width() const {
+    return m_widget->geometry().width();
+}
+
+int Window::Height() const {
+    return m_widget->geometry().height() - MenuBarHeight();
+}
+
+void Window::SetBounds(int left, int top, int width, int height) {
+    int bar = MenuBarHeight();
+    m_widget->setGeometry(left, top - bar, width, height + bar);
+    // Before the window is shown its layout has not run; the content area follows at once so that
+    // controls and bounds agree from the start.
+    m_content->setGeometry(0, bar, m_widget->width(), m_widget->height() - bar);
+}
+
+void Window::SetLeft(int left) {
+    SetBounds(left, Top(), Width(), Height());
+}
+
+void Window::SetTop(int top) {
+    SetBounds(Left(), top, Width(), Height());
+}
+
+// Size alone leaves the position to the window manager until one is set.
+void Window::SetWidth(int width) {
+    m_widget->resize(width, m_widget->height());
+    m_content->setGeometry(0, MenuBarHeight(), m_widget->width(), m_widget->height() - MenuBarHeight());
+}
+
+void Window::SetHeight(int height) {
+    m_widget->resize(m_widget->width(), height + MenuBarHeight());
+    m_content->setGeometry(0, MenuBarHeight(), m_widget->width(), m_widget->height() - MenuBarHeight());
+}
+
+void Window::EnsureOnScreen() {
+    QRect bounds(Left(), Top(), Width(), Height());
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->geometry().intersects(bounds))
+            return;
+    }
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary == nullptr)
+        return;
+    QRect area = primary->availableGeometry();
+    SetBounds(area.left(), area.top() + MenuBarHeight(), Width(), Height());
+}
+
+bool Window::Visible() const {
+    return m_opening ? m_visible : m_widget->isVisible();
+}
+
+void Window::SetVisible(bool visible) {
+    m_visible = visible;
+    if (m_opening || !m_open)
+        return;
+    if (visible == m_widget->isVisible())
+        return; // already so: nothing to repaint, no focus to take
+    m_widget->setVisible(visible);
+}
+
+} // namespace fw

@@ -1,0 +1,332 @@
+// Window1: start-up and close of the palette, the script tree, launching, the front-application
+// watcher, the folder chooser and messages.
+#include "palette/Window1.h"
+
+#include "bridge/Bridge.h"
+#include "framework/Dialogs.h"
+#include "framework/Runtime.h"
+#include "framework/Text.h"
+#include "palette/ScriptTree.h"
+#include "palette/menus/MenuBar1.h"
+#include "settings/Settings.h"
+
+#include <algorithm>
+#include <iostream>
+#include <vector>
+
+namespace korvane {
+namespace {
+
+constexpr const char* kNothingToList = "スクリプトファイルが読み込めませんでした。";
+constexpr const char* kNotFound = "が見つかりません";
+constexpr const char* kStartHost = "Illustratorを起動してください。";
+constexpr const char* kHostName = "Illustrator";
+constexpr const char* kOwnName = "Korvane";
+
+Window1* g_current = nullptr;
+
+std::vector<std::unique_ptr<Window1>>& Made() {
+    static std::vector<std::unique_ptr<Window1>> windows;
+    return windows;
+}
+
+} // namespace
+
+Window1& Window1::Accessor() {
+    if (g_current != nullptr && g_current->IsOpen())
+        return *g_current;
+    Made().push_back(std::make_unique<Window1>());
+    Window1& window = *Made().back();
+    window.Open();
+    return window;
+}
+
+void Window1::ReleaseAll() {
+    g_current = nullptr;
+    Made().clear();
+}
+
+Window1::Window1() {
+    g_current = this;
+    LayoutEvent = [this] { Layout(); };
+    CreateControlsEvent = [this] { CreateControls(); };
+    OpenEvent = [this] { Event_Open(); };
+    CloseEvent = [this] { Event_Close(); };
+}
+
+Window1::~Window1() {
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+// --- start-up and close ---
+
+void Window1::Layout() {
+    SetMenuBar(MenuBar1::Accessor());
+    Title = "Korvane";
+    SetWidth(150);
+    SetHeight(200);
+    MinWidth = 64;
+    MinHeight = 64;
+    MaxWidth = 32000;
+    MaxHeight = 32000;
+    Placement = 0;
+    Frame = 7;
+    Resizeable = true;
+    LiveResize = true;
+    CloseButton = true;
+    MinimizeButton = true;
+    MaximizeButton = false;
+    SetVisible(true);
+    MenuBarVisible = true;
+}
+
+void Window1::CreateControls() {
+    _CreateControls0();
+}
+
+void Window1::_CreateControls0() {
+    LB1 = std::make_unique<fw::Listbox>();
+    LB1->Name = "LB1";
+    AddControl(*LB1);
+    LB1->Left = 0;
+    LB1->Top = 0;
+    LB1->Width = 150;
+    LB1->Height = 174;
+    LB1->LockLeft = LB1->LockTop = LB1->LockRight = LB1->LockBottom = true;
+    LB1->Hierarchical = true;
+    LB1->HasHeading = false;
+    LB1->ScrollBarVertical = true;
+    LB1->ScrollbarHorizontal = false;
+    LB1->TextFont = "System";
+    LB1->TextSize = 10;
+    LB1->SelectionType = 0;
+    LB1->TabIndex = 0;
+    LB1->TabStop = true;
+    LB1->Apply();
+    LB1->SetColumnCount(2);
+    LB1->ExpandRow = [this](int row) { LB1_ExpandRow(row); };
+    LB1->CollapseRow = [this](int row) { LB1_CollapseRow(row); };
+    LB1->DoubleClick = [this] { LB1_DoubleClick(); };
+
+    BevelButton1 = std::make_unique<fw::BevelButton>();
+    BevelButton1->Name = "BevelButton1";
+    AddControl(*BevelButton1);
+    BevelButton1->Left = 5;
+    BevelButton1->Top = 177;
+    BevelButton1->Width = 140;
+    BevelButton1->Height = 20;
+    BevelButton1->LockLeft = BevelButton1->LockRight = BevelButton1->LockBottom = true;
+    BevelButton1->LockTop = false;
+    BevelButton1->Caption = "スクリプトフォルダ選択";
+    BevelButton1->CaptionAlign = 3;
+    BevelButton1->AcceptFocus = false;
+    BevelButton1->TextFont = "System";
+    BevelButton1->TextSize = 10;
+    BevelButton1->TabIndex = 1;
+    BevelButton1->TabStop = true;
+    BevelButton1->Apply();
+    BevelButton1->Action = [this] { BevelButton1_Action(); };
+
+    Timer1 = std::make_unique<Window1Timer1>();
+    Timer1->Constructor();
+    Timer1->_SetWindow(this);
+    Timer1->Name = "Timer1";
+    Timer1->Mode = 2;
+    Timer1->Period = 1000;
+    Timer1->Action = [this] { Timer1_Action(); };
+    Timer1->Reset();
+}
+
+void Window1::Event_Open() {
+    gAiver = bridge::Call("getAiVer");
+    gMyPref = settings::LocateSettingsFile();
+    if (fw::FolderItemRef folder = settings::DefaultScriptFolder(gAiver))
+        gMyScriptFolder = folder;
+    if (auto stored = settings::Read(fw::Need(gMyPref))) {
+        // Bounds as stored, made usable: never below the minimum size, never wholly off every screen.
+        Window1& window = Accessor();
+        window.SetLeft(stored->left);
+        window.SetTop(stored->top);
+        window.SetWidth(std::max(stored->width, window.MinWidth));
+        window.SetHeight(std::max(stored->height, window.MinHeight));
+        window.EnsureOnScreen();
+        if (fw::FolderItemRef folder = settings::ResolveFolder(stored->folderPath))
+            gMyScriptFolder = folder;
+    }
+    setLB1();
+}
+
+void Window1::Event_Close() {
+    // Closing always ends the program; a settings file that cannot be written is reported, not fatal.
+    if (!gMyPref) {
+        std::cerr << "korvane: settings not saved: there is no preferences folder" << std::endl;
+    } else {
+        Window1& window = Accessor();
+        settings::Stored values{window.Left(), window.Top(), window.Width(), window.Height(),
+                                gMyScriptFolder ? gMyScriptFolder->AbsolutePath() : std::string()};
+        std::string why;
+        if (!settings::Write(*gMyPref, values, &why))
+            std::cerr << "korvane: could not write " << gMyPref->AbsolutePath() << ": " << why << std::endl;
+    }
+    fw::Quit(0);
+}
+
+// --- the script tree ---
+
+void Window1::setLB1() {
+    fw::Listbox& list = fw::Need(LB1);
+    list.DeleteAllRows();
+    std::string listing = gMyScriptFolder ? MakeListing(*gMyScriptFolder) : std::string();
+    if (listing.empty()) {
+        my_msgbox(kNothingToList);
+        return;
+    }
+    const std::vector<std::string_view> entries = fw::SplitFields(listing, kEntryEnd);
+    for (std::size_t k = 1; k <= entries.size(); ++k) {
+        std::string_view entry = entries[k - 1];
+        std::string_view name = fw::NthFieldView(entry, kChildrenStart, 1);
+        std::string_view children = fw::NthFieldView(entry, kChildrenStart, 2);
+        int row = static_cast<int>(k) - 1;
+        if (!children.empty()) {
+            list.AddFolder("");
+            list.SetCell(row, 1, std::string(children));
+            list.SetCell(row, 0, std::string(name));
+        } else {
+            list.AddRow(std::string(name));
+        }
+    }
+    list.SetColumnCount(1);
+}
+
+void Window1::LB1_ExpandRow(std::int32_t row) {
+    fw::Listbox& list = fw::Need(LB1);
+    std::string folder = list.Cell(row, 0);
+    std::string children = list.Cell(row, 1);
+    for (std::string_view child : fw::SplitFields(children, kChildEnd)) {
+        list.AddRow("");
+        list.SetCell(list.LastIndex(), 0, std::string(child));
+        list.SetCell(list.LastIndex(), 1, folder);
+    }
+}
+
+void Window1::LB1_CollapseRow(std::int32_t row) {
+    fw::Listbox& list = fw::Need(LB1);
+    int n = fw::CountFields(list.Cell(row, 1), kChildEnd);
+    for (int k = row + n; k >= row + 1; --k)
+        list.RemoveRow(k);
+}
+
+// --- launching ---
+
+void Window1::LB1_DoubleClick() {
+    fw::Listbox& list = fw::Need(LB1);
+    if (list.ListIndex() < 0)
+        return; // nothing selected
+    bool wasOpen = list.Expanded(list.ListIndex());
+    list.SetExpanded(list.ListIndex(), !list.Expanded(list.ListIndex()));
+    if (list.Expanded(list.ListIndex()))
+        return; // a folder row just opened
+    if (wasOpen)
+        return; // a folder row just closed; it names no script
+    std::string parent = list.Cell(list.ListIndex(), 1);
+    std::string name = list.Cell(list.ListIndex(), 0);
+    if (name.empty())
+        return;
+    fw::FolderItemRef item;
+    if (!parent.empty())
+        item = fw::Need(fw::Need(gMyScriptFolder).Child(parent)).Child(name);
+    else
+        item = fw::Need(gMyScriptFolder).Child(name);
+    goscript(item, name);
+}
+
+void Window1::goscript(const fw::FolderItemRef& item, const std::string& name) {
+    if (!item || !item->Exists()) {
+        my_msgbox(name + kNotFound);
+        return;
+    }
+    std::string extension = fw::NthField(name, ".", fw::CountFields(name, "."));
+    if (fw::TextEquals(extension, "scpt"))
+        bridge::Call("goas", {item->AbsolutePath()});
+    else if (fw::TextEquals(extension, "app"))
+        item->Launch(true);
+    else if (fw::TextEquals(extension, "jsx") || fw::TextEquals(extension, "js"))
+        bridge::Call("gojs", {item->AbsolutePath()});
+}
+
+// --- the front-application watcher ---
+
+void Window1::Timer1_Action() {
+    std::string front = bridge::Call("frontAppli");
+    if (fw::TextEquals(front, kHostName)) {
+        Accessor().SetVisible(true);
+        return;
+    }
+    if (fw::TextEquals(front, kOwnName)) {
+        Accessor().SetVisible(true);
+        return;
+    }
+    Accessor().SetVisible(false);
+}
+
+// --- the folder chooser ---
+
+void Window1::BevelButton1_Action() {
+    auto dialog = std::make_unique<fw::SelectFolderDialog>();
+    bridge::Call("acctivemyapp");
+    dialog->ActionButtonCaption = "選択";
+    dialog->Title = "スクリプトフォルダ指定";
+    dialog->PromptText = "スクリプトフォルダを選択してください。";
+    Accessor().SetVisible(false);
+    fw::FolderItemRef chosen = dialog->ShowModal();
+    Accessor().SetVisible(true);
+    AI_ACCTIVE();
+    if (!chosen)
+        return;
+    gMyScriptFolder = chosen;
+    setLB1();
+}
+
+// --- messages ---
+
+void Window1::my_msgbox(const std::string& text) {
+    bridge::Call("acctivemyapp");
+    fw::MsgBox(text);
+    AI_ACCTIVE();
+}
+
+void Window1::AI_ACCTIVE() {
+    std::shared_ptr<fw::AppleEvent> event = fw::NewAppleEvent("misc", "actv", "ART5");
+    if (!fw::Need(event).Send())
+        fw::MsgBox(kStartHost);
+}
+
+// --- menu items ---
+
+fw::MenuItemRef Window1::MenuItemNamed(const char* name) {
+    return fw::Need(GetMenuBar())._Lookup(name);
+}
+
+fw::MenuItemRef Window1::EditMenu() { return MenuItemNamed("EditMenu"); }
+fw::MenuItemRef Window1::EditSelectAll() { return MenuItemNamed("EditSelectAll"); }
+fw::MenuItemRef Window1::UntitledMenu0() { return MenuItemNamed("UntitledMenu0"); }
+fw::MenuItemRef Window1::EditClear() { return MenuItemNamed("EditClear"); }
+fw::MenuItemRef Window1::EditPaste() { return MenuItemNamed("EditPaste"); }
+fw::MenuItemRef Window1::EditCopy() { return MenuItemNamed("EditCopy"); }
+fw::MenuItemRef Window1::EditCut() { return MenuItemNamed("EditCut"); }
+fw::MenuItemRef Window1::UntitledMenu1() { return MenuItemNamed("UntitledMenu1"); }
+fw::MenuItemRef Window1::EditUndo() { return MenuItemNamed("EditUndo"); }
+fw::MenuItemRef Window1::FileMenu() { return MenuItemNamed("FileMenu"); }
+
+std::shared_ptr<fw::QuitMenuItem> Window1::FileQuit() {
+    fw::MenuItemRef item = MenuItemNamed("FileQuit");
+    if (!item)
+        return nullptr;
+    auto quit = std::dynamic_pointer_cast<fw::QuitMenuItem>(item);
+    if (!quit)
+        throw fw::IllegalCastException();
+    return quit;
+}
+
+} // namespace korvane

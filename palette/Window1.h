@@ -1,0 +1,80 @@
+// The palette: one floating window listing the script folder as a two-level tree, with a button to
+// choose another folder and a timer that shows the palette only while the host or the palette is in
+// front.
+#pragma once
+
+#include "framework/Controls.h"
+#include "framework/FolderItem.h"
+#include "framework/Menu.h"
+#include "framework/Window.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace korvane {
+
+// Timer1's class: a timer that belongs to its window.
+class Window1Timer1 : public fw::Timer {
+public:
+    std::int32_t Index = 0;
+    void _SetWindow(fw::Window* window) { ownerWindow = window; }
+    fw::Window* Window() const { return ownerWindow; }
+    std::int32_t _Index() const { return Index; }
+    void _SetIndex(std::int32_t index) { Index = index; }
+    void Constructor() {}
+
+private:
+    fw::Window* ownerWindow = nullptr;
+};
+
+class Window1 : public fw::Window {
+public:
+    // The Window1 accessor: the open palette, or a new one, laid out and opened. Called from inside
+    // the palette's own Open it yields that palette.
+    static Window1& Accessor();
+    // Drops every palette made so far, for the end of the run (and between tests).
+    static void ReleaseAll();
+
+    Window1();
+    ~Window1() override;
+
+    fw::FolderItemRef gMyPref;
+    fw::FolderItemRef gMyScriptFolder;
+    std::string gAiver;
+
+    std::unique_ptr<fw::Listbox> LB1;
+    std::unique_ptr<fw::BevelButton> BevelButton1;
+    std::unique_ptr<Window1Timer1> Timer1;
+
+    void Layout();
+    void CreateControls();
+    void _CreateControls0();
+    void LB1_ExpandRow(std::int32_t row);
+    void LB1_CollapseRow(std::int32_t row);
+    void LB1_DoubleClick();
+    void BevelButton1_Action();
+    void Timer1_Action();
+    fw::MenuItemRef EditMenu();
+    fw::MenuItemRef EditSelectAll();
+    fw::MenuItemRef UntitledMenu0();
+    fw::MenuItemRef EditClear();
+    fw::MenuItemRef EditPaste();
+    fw::MenuItemRef EditCopy();
+    fw::MenuItemRef EditCut();
+    fw::MenuItemRef UntitledMenu1();
+    fw::MenuItemRef EditUndo();
+    fw::MenuItemRef FileMenu();
+    std::shared_ptr<fw::QuitMenuItem> FileQuit();
+    void Event_Open();
+    void Event_Close();
+    void setLB1();
+    void my_msgbox(const std::string& text);
+    void AI_ACCTIVE();
+    void goscript(const fw::FolderItemRef& item, const std::string& name);
+
+private:
+    fw::MenuItemRef MenuItemNamed(const char* name);
+};
+
+} // namespace korvane

@@ -1,0 +1,66 @@
+// MenuBar1: built once, item by item, in the order the menus show them.
+#include "palette/menus/MenuBar1.h"
+
+#include "framework/Runtime.h"
+
+namespace korvane {
+namespace {
+
+std::shared_ptr<MenuBar1>& Instance() {
+    static std::shared_ptr<MenuBar1> instance;
+    return instance;
+}
+
+// One row: the item is made, named, enabled automatically, given its text and (separators aside)
+// its shortcut, then appended to `place`.
+void AddItem(fw::MenuItem& place, fw::MenuItemRef item, const char* name, const char* text,
+             const char* shortcut) {
+    item->Name = name;
+    item->AutoEnable = true;
+    item->Text = text;
+    if (shortcut != nullptr)
+        item->KeyboardShortcut = shortcut;
+    place.Append(std::move(item));
+}
+
+} // namespace
+
+std::shared_ptr<MenuBar1> MenuBar1::Accessor() {
+    if (!Instance()) {
+        Instance() = std::make_shared<MenuBar1>();
+        Instance()->Constructor();
+    }
+    return Instance();
+}
+
+void MenuBar1::Release() {
+    Instance().reset();
+}
+
+void MenuBar1::Constructor() {
+    Untitled0();
+    Untitled1();
+}
+
+void MenuBar1::Untitled0() {
+    AddItem(*this, std::make_shared<fw::MenuItem>(), "FileMenu", "ファイル", "");
+    AddItem(fw::Need(Child("FileMenu")), std::make_shared<fw::QuitMenuItem>(), "FileQuit", "終了", "Cmd+Q");
+}
+
+void MenuBar1::Untitled1() {
+    AddItem(*this, std::make_shared<fw::MenuItem>(), "EditMenu", "編集", "");
+    struct Row {
+        const char* name;
+        const char* text;
+        const char* shortcut; // nullptr: never set
+    };
+    static constexpr Row rows[] = {
+        {"EditUndo", "元に戻す", "Cmd+Z"},   {"UntitledMenu1", "-", nullptr}, {"EditCut", "カット", "Cmd+X"},
+        {"EditCopy", "コピー", "Cmd+C"},     {"EditPaste", "貼り付け", "Cmd+V"}, {"EditClear", "削除", ""},
+        {"UntitledMenu0", "-", nullptr},     {"EditSelectAll", "すべてを選択", "Cmd+A"},
+    };
+    for (const Row& row : rows)
+        AddItem(fw::Need(Child("EditMenu")), std::make_shared<fw::MenuItem>(), row.name, row.text, row.shortcut);
+}
+
+} // namespace korvane

@@ -1,0 +1,21 @@
+// The application's one menu bar: File with Quit, Edit with the standard editing commands.
+#pragma once
+
+#include "framework/Menu.h"
+
+#include <memory>
+
+namespace korvane {
+
+class MenuBar1 : public fw::MenuBar {
+public:
+    // The one instance, made on the first call.
+    static std::shared_ptr<MenuBar1> Accessor();
+    static void Release();
+
+    void Constructor();
+    void Untitled0(); // the File menu
+    void Untitled1(); // the Edit menu
+};
+
+} // namespace korvane

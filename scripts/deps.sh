@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs, as root with apt-get, whatever of Korvane's build and test needs is missing on Debian 12.
+set -euo pipefail
+packages=(
+  cmake g++ make pkg-config
+  qt6-base-dev libgl-dev libxcb1-dev
+  googletest libgtest-dev libbenchmark-dev
+  xvfb xauth openbox xdotool wmctrl x11-utils imagemagick
+  fonts-ipafont-gothic
+)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi

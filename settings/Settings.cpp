@@ -1,0 +1,67 @@
+// The default-folder table and the settings file.
+#include "settings/Settings.h"
+
+#include "framework/Runtime.h"
+#include "framework/Text.h"
+
+namespace korvane::settings {
+
+const DefaultFolderRow* DefaultRowFor(std::string_view version) {
+    for (const DefaultFolderRow& row : kDefaultFolders) {
+        if (fw::InStr(version, row.key) >= 1)
+            return &row;
+    }
+    return nullptr;
+}
+
+fw::FolderItemRef LocateSettingsFile() {
+    fw::FolderItemRef preferences = fw::PreferencesFolder();
+    return fw::Need(preferences).Child(kFileName);
+}
+
+fw::FolderItemRef DefaultScriptFolder(std::string_view version) {
+    const DefaultFolderRow* row = DefaultRowFor(version);
+    if (row == nullptr)
+        return nullptr;
+    fw::FolderItemRef folder = fw::Volume(0);
+    for (std::size_t step = 0; step < 3; ++step)
+        folder = fw::Need(folder).Child(row->path[step]);
+    return fw::Need(folder).Child(row->path[3]);
+}
+
+std::optional<Stored> Read(const fw::FolderItem& file) {
+    if (!file.Exists())
+        return std::nullopt;
+    fw::TextInputStreamRef input = file.OpenAsTextFile();
+    if (!input)
+        return std::nullopt;
+    Stored stored;
+    stored.left = fw::ToInt32(fw::Val(input->ReadLine()));
+    stored.top = fw::ToInt32(fw::Val(input->ReadLine()));
+    stored.width = fw::ToInt32(fw::Val(input->ReadLine()));
+    stored.height = fw::ToInt32(fw::Val(input->ReadLine()));
+    stored.folderPath = input->ReadLine();
+    input->Close();
+    return stored;
+}
+
+fw::FolderItemRef ResolveFolder(const std::string& path) {
+    if (path.empty())
+        return nullptr;
+    return fw::GetFolderItem(path, 0);
+}
+
+bool Write(fw::FolderItem& file, const Stored& values, std::string* why) {
+    fw::TextOutputStreamRef output = file.CreateTextFile(why);
+    file.SetMacType(kTypeCode);
+    if (!output)
+        return false;
+    output->WriteLine(fw::Str(values.left));
+    output->WriteLine(fw::Str(values.top));
+    output->WriteLine(fw::Str(values.width));
+    output->WriteLine(fw::Str(values.height));
+    output->WriteLine(values.folderPath);
+    return output->Close(why);
+}
+
+} // namespace korvane::settings

@@ -1,0 +1,134 @@
+// The bridge against tiny real executables in a KORVANE_BRIDGE folder.
+#include "bridge/Bridge.h"
+#include "framework/Dialogs.h"
+#include "framework/Process.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace korvane::test {
+namespace {
+
+class BridgeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("KORVANE_BRIDGE", dir.path().c_str(), 1);
+        bridge::Install(bridge::MakeDefaultService());
+    }
+    void TearDown() override { ::unsetenv("KORVANE_BRIDGE"); }
+
+    // A script that writes each argument, NUL-terminated, to args.bin.
+    void recordArguments(const std::string& program) {
+        dir.script(program, "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + dir.path() +
+                                "/args.bin'\necho ran\n");
+    }
+
+    TempDir dir;
+};
+
+TEST(BridgeTable, FiveScriptsByNameAndId) {
+    const char* names[] = {"getAiVer", "frontAppli", "acctivemyapp", "goas", "gojs"};
+    for (int i = 0; i < 5; ++i) {
+        const bridge::Script* script = bridge::FindScript(names[i]);
+        ASSERT_NE(script, nullptr) << names[i];
+        EXPECT_EQ(script->id, 168 + i);
+    }
+    EXPECT_EQ(bridge::FindScript("GETAIVER"), nullptr);
+    EXPECT_GT(bridge::FindScript("getAiVer")->timeoutMs, 0);
+    EXPECT_GT(bridge::FindScript("frontAppli")->timeoutMs, 0);
+    EXPECT_EQ(bridge::FindScript("gojs")->timeoutMs, 0); // a user's script runs as long as it runs
+}
+
+TEST_F(BridgeTest, ResultIsStandardOutputWithoutItsFinalNewline) {
+    dir.script("168-getAiVer", "printf '14.0.0\\n'");
+    EXPECT_EQ(bridge::Call("getAiVer"), "14.0.0");
+    dir.script("169-frontAppli", "printf 'two\\nlines\\n\\n'");
+    EXPECT_EQ(bridge::Call("frontAppli"), "two\nlines\n");
+    dir.script("169-frontAppli", "printf 'Illustrator'");
+    EXPECT_EQ(bridge::Call("frontAppli"), "Illustrator");
+}
+
+TEST_F(BridgeTest, ArgumentsArriveByteForByteAsOneArgvEntryEach) {
+    recordArguments("172-gojs");
+    const std::string nasty = "/tmp/a b/'q' \"d\" $(touch " + dir.path() + "/pwned) `id` ;|&\nline2/スクリプト.jsx";
+    bridge::Call("gojs", {nasty});
+    EXPECT_EQ(ReadFile(dir / "args.bin"), nasty + std::string(1, '\0'));
+    EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
+
+    std::string notUtf8 = "/tmp/\xff\xfe.jsx";
+    bridge::Call("gojs", {notUtf8, std::int32_t{-42}});
+    EXPECT_EQ(ReadFile(dir / "args.bin"), notUtf8 + std::string(1, '\0') + "-42" + std::string(1, '\0'));
+}
+
+TEST_F(BridgeTest, ScriptsWithoutResultAnswerEmpty) {
+    dir.script("170-acctivemyapp", "echo something");
+    EXPECT_EQ(bridge::Call("acctivemyapp"), "");
+    EXPECT_EQ(bridge::Call("noSuchScript"), "");
+}
+
+TEST_F(BridgeTest, FailuresAnswerTheEmptyText) {
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+    } cases[] = {
+        {"missing", [] {}},
+        {"not executable", [&] { dir.file("168-getAiVer", "#!/bin/sh\necho 14\n"); }},
+        {"non-zero exit", [&] { dir.script("168-getAiVer", "echo 14; exit 3"); }},
+        {"killed", [&] { dir.script("168-getAiVer", "echo 14; kill -9 $$"); }},
+        {"prints nothing", [&] { dir.script("168-getAiVer", "exit 0"); }},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir / "168-getAiVer");
+        c.prepare();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(bridge::Call("getAiVer"), "") << c.what;
+        std::string err = testing::internal::GetCapturedStderr();
+        if (std::string(c.what) != "prints nothing") {
+            EXPECT_NE(err.find("168-getAiVer"), std::string::npos) << c.what << ": " << err;
+        }
+    }
+}
+
+TEST_F(BridgeTest, AHangIsCutOffByTheTimeout) {
+    dir.script("169-frontAppli", "echo partial; sleep 30");
+    auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(bridge::Call("frontAppli"), "");
+    std::string err = testing::internal::GetCapturedStderr();
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, std::chrono::seconds(10)); // far below the 30 s the script would take
+    EXPECT_NE(err.find("no answer"), std::string::npos);
+}
+
+TEST_F(BridgeTest, ABackgroundChildDoesNotHoldTheCallOpen) {
+    dir.script("172-gojs", "sleep 30 2>/dev/null &\necho done"); // holds our stdout pipe, not the test's stderr
+    auto start = std::chrono::steady_clock::now();
+    bridge::Call("gojs", {std::string("/x.jsx")});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST_F(BridgeTest, TheActivateEventRunsAppleeventWithClassIdAndCreator) {
+    recordArguments("appleevent");
+    auto event = fw::NewAppleEvent("misc", "actv", "ART5");
+    EXPECT_TRUE(event->Send());
+    EXPECT_EQ(ReadFile(dir / "args.bin"), std::string("misc\0actv\0ART5\0", 15));
+    dir.script("appleevent", "exit 1");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(event->Send());
+    testing::internal::GetCapturedStderr();
+    std::filesystem::remove(dir / "appleevent");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(event->Send());
+    testing::internal::GetCapturedStderr();
+}
+
+TEST(Process, StartDetachedReportsWhatCannotStart) {
+    EXPECT_TRUE(fw::StartDetached("true", {}));
+    EXPECT_FALSE(fw::StartDetached("/no/such/program", {}));
+}
+
+} // namespace
+} // namespace korvane::test

@@ -1,0 +1,154 @@
+// FolderItem on a fixture folder.
+#include "framework/FolderItem.h"
+#include "framework/Runtime.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace korvane::test {
+namespace {
+
+std::vector<std::string> Names(fw::FolderItem& folder) {
+    std::vector<std::string> names;
+    int count = folder.Count();
+    for (int i = 1; i <= count; ++i)
+        names.push_back(fw::Need(folder.Item(i)).Name());
+    return names;
+}
+
+TEST(FolderItem, ListsEntriesByNameIgnoringCase) {
+    TempDir dir;
+    dir.file("b.scpt");
+    dir.file("A.jsx");
+    dir.file(".hidden");
+    dir.folder("Tools");
+    dir.file("c.js");
+    fw::FolderItem folder(dir.path());
+    EXPECT_EQ(Names(folder), (std::vector<std::string>{".hidden", "A.jsx", "b.scpt", "c.js", "Tools"}));
+    EXPECT_EQ(folder.Item(0), nullptr);
+    EXPECT_EQ(folder.Item(6), nullptr);
+    fw::FolderItemRef tools = folder.Item(5);
+    EXPECT_TRUE(tools->Directory());
+    EXPECT_TRUE(tools->Visible());
+    EXPECT_EQ(tools->AbsolutePath(), dir / "Tools");
+    EXPECT_FALSE(folder.Item(1)->Visible());
+    EXPECT_FALSE(folder.Item(2)->Directory());
+}
+
+TEST(FolderItem, ChildYieldsAnItemForAnyNameThatStaysInside) {
+    TempDir dir;
+    fw::FolderItem folder(dir.path());
+    fw::FolderItemRef missing = folder.Child("no such");
+    ASSERT_NE(missing, nullptr);
+    EXPECT_FALSE(missing->Exists());
+    EXPECT_EQ(missing->AbsolutePath(), dir / "no such");
+    fw::FolderItemRef deeper = missing->Child("プリセット");
+    ASSERT_NE(deeper, nullptr);
+    EXPECT_EQ(deeper->Name(), "プリセット");
+    for (const char* name : {"", ".", "..", "a/b", "/"})
+        EXPECT_EQ(folder.Child(name), nullptr) << name;
+    EXPECT_EQ(folder.Child(std::string("a\0b", 3)), nullptr);
+    EXPECT_EQ(fw::FolderItem("/").Child("tmp")->AbsolutePath(), "/tmp");
+}
+
+TEST(FolderItem, CountOfWhatIsNoReadableFolderIsZero) {
+    TempDir dir;
+    fw::FolderItem file(dir.file("plain.txt", "x"));
+    EXPECT_EQ(file.Count(), 0);
+    fw::FolderItem missing(dir / "gone");
+    EXPECT_EQ(missing.Count(), 0);
+    std::filesystem::create_directory_symlink(dir / "loop", dir / "loop");
+    fw::FolderItem loop(dir / "loop");
+    EXPECT_EQ(loop.Count(), 0);
+    EXPECT_FALSE(loop.Directory());
+    EXPECT_FALSE(loop.Exists());
+}
+
+TEST(FolderItem, LinksAreFollowed) {
+    TempDir dir;
+    dir.file("real/inside.jsx");
+    std::filesystem::create_directory_symlink(dir / "real", dir / "link");
+    fw::FolderItem folder(dir.path());
+    ASSERT_EQ(folder.Count(), 2);
+    fw::FolderItemRef link = folder.Item(1);
+    EXPECT_EQ(link->Name(), "link");
+    EXPECT_TRUE(link->Directory());
+    EXPECT_EQ(link->Count(), 1);
+}
+
+TEST(FolderItem, GetFolderItemReadsBackAbsolutePath) {
+    TempDir dir;
+    std::string japanese = dir.folder("プリセット/スクリプト");
+    fw::FolderItemRef item = fw::GetFolderItem(japanese);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->AbsolutePath(), japanese);
+    EXPECT_TRUE(item->Directory());
+    EXPECT_EQ(fw::GetFolderItem(japanese + "/")->AbsolutePath(), japanese);
+    EXPECT_NE(fw::GetFolderItem(dir / "not yet"), nullptr); // the parent exists
+    EXPECT_EQ(fw::GetFolderItem(dir / "gone/deeper"), nullptr);
+    EXPECT_EQ(fw::GetFolderItem("relative/path"), nullptr);
+    EXPECT_EQ(fw::GetFolderItem(""), nullptr);
+}
+
+TEST(FolderItem, VolumeAndPreferencesFolder) {
+    TempDir dir;
+    ::setenv("KORVANE_VOLUME", dir.path().c_str(), 1);
+    EXPECT_EQ(fw::Volume(0)->AbsolutePath(), dir.path());
+    EXPECT_EQ(fw::Volume(1), nullptr);
+    ::unsetenv("KORVANE_VOLUME");
+    EXPECT_EQ(fw::Volume(0)->AbsolutePath(), "/");
+
+    ::setenv("XDG_CONFIG_HOME", (dir / "config/deeper").c_str(), 1);
+    fw::FolderItemRef preferences = fw::PreferencesFolder();
+    ASSERT_NE(preferences, nullptr);
+    EXPECT_EQ(preferences->AbsolutePath(), dir / "config/deeper");
+    EXPECT_TRUE(preferences->Directory()); // made when missing
+}
+
+TEST(FolderItem, TextFilesReadAnyLineEndAndWriteWhole) {
+    TempDir dir;
+    fw::FolderItem file(dir.file("mixed.txt", "one\r\ntwo\rthree\nfour"));
+    fw::TextInputStreamRef input = file.OpenAsTextFile();
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->ReadLine(), "one");
+    EXPECT_EQ(input->ReadLine(), "two");
+    EXPECT_EQ(input->ReadLine(), "three");
+    EXPECT_EQ(input->ReadLine(), "four");
+    EXPECT_EQ(input->ReadLine(), "");
+    EXPECT_TRUE(input->AtEnd());
+    EXPECT_EQ(fw::FolderItem(dir / "missing").OpenAsTextFile(), nullptr);
+    EXPECT_EQ(fw::FolderItem(dir.path()).OpenAsTextFile(), nullptr);
+
+    auto target = std::make_shared<fw::FolderItem>(dir / "out.txt");
+    fw::TextOutputStreamRef output = target->CreateTextFile();
+    ASSERT_NE(output, nullptr);
+    output->WriteLine("スクリプト");
+    output->WriteLine("");
+    EXPECT_TRUE(output->Close());
+    EXPECT_EQ(ReadFile(dir / "out.txt"), "スクリプト\n\n");
+}
+
+TEST(FolderItem, AnUnclosedOutputLeavesTheOldFile) {
+    TempDir dir;
+    auto target = std::make_shared<fw::FolderItem>(dir.file("keep.txt", "old\n"));
+    {
+        fw::TextOutputStreamRef output = target->CreateTextFile();
+        output->WriteLine("new");
+    }
+    EXPECT_EQ(ReadFile(dir / "keep.txt"), "old\n");
+}
+
+TEST(FolderItem, LongLinesAreCutAndTheRestSkipped) {
+    TempDir dir;
+    std::string longLine(fw::TextInputStream::kMaxLineBytes * 3, 'x');
+    fw::FolderItem file(dir.file("long.txt", longLine + "\nnext\n"));
+    auto input = file.OpenAsTextFile();
+    EXPECT_EQ(input->ReadLine().size(), fw::TextInputStream::kMaxLineBytes);
+    EXPECT_EQ(input->ReadLine(), "next");
+}
+
+} // namespace
+} // namespace korvane::test

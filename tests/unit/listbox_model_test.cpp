@@ -1,0 +1,207 @@
+// The list box's rows: flat numbering over a two-level tree, openings and closings in one step each,
+// all under Qt's model tester.
+#include "framework/Controls.h"
+#include "framework/ListboxModel.h"
+#include "framework/Runtime.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace fw {
+namespace {
+
+// A list with the program's own opening and closing: the child names sit in column 1 of the folder row.
+class ListboxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        list.ExpandRow = [this](int row) {
+            ++expands;
+            std::string names = list.Cell(row, 1);
+            for (std::string_view name : Split(names)) {
+                list.AddRow("");
+                list.SetCell(list.LastIndex(), 0, std::string(name));
+                list.SetCell(list.LastIndex(), 1, list.Cell(row, 0));
+            }
+        };
+        list.CollapseRow = [this](int row) {
+            ++collapses;
+            int n = static_cast<int>(Split(list.Cell(row, 1)).size());
+            for (int k = row + n; k >= row + 1; --k)
+                list.RemoveRow(k);
+        };
+    }
+    static std::vector<std::string_view> Split(std::string_view text) {
+        std::vector<std::string_view> parts;
+        std::size_t start = 0;
+        for (std::size_t at; (at = text.find(',', start)) != std::string_view::npos; start = at + 1)
+            parts.push_back(text.substr(start, at - start));
+        parts.push_back(text.substr(start));
+        return parts;
+    }
+    void addFolder(const std::string& name, const std::string& children) {
+        list.AddFolder("");
+        list.SetCell(list.LastIndex(), 1, children);
+        list.SetCell(list.LastIndex(), 0, name);
+    }
+    std::vector<std::string> column0() const {
+        std::vector<std::string> cells;
+        for (int row = 0; row < list.ListCount(); ++row)
+            cells.push_back(list.Cell(row, 0));
+        return cells;
+    }
+
+    Listbox list;
+    QAbstractItemModelTester tester{&list.Model(), QAbstractItemModelTester::FailureReportingMode::Fatal};
+    int expands = 0;
+    int collapses = 0;
+};
+
+using Rows = std::vector<std::string>;
+
+TEST_F(ListboxTest, OpeningInsertsBelowTheFolderAndClosingRestoresTheRows) {
+    addFolder("A", "a1,a2");
+    list.AddRow("plain");
+    addFolder("B", "b1");
+    list.AddRow("");
+    EXPECT_EQ(column0(), (Rows{"A", "plain", "B", ""}));
+
+    list.SetExpanded(2, true);
+    EXPECT_EQ(column0(), (Rows{"A", "plain", "B", "b1", ""}));
+    list.SetExpanded(0, true);
+    EXPECT_EQ(column0(), (Rows{"A", "a1", "a2", "plain", "B", "b1", ""}));
+    EXPECT_EQ(list.Cell(2, 1), "A");
+    EXPECT_TRUE(list.Expanded(0));
+    EXPECT_TRUE(list.Expanded(4));
+    EXPECT_FALSE(list.Expanded(1)); // a child row never opens
+    list.SetExpanded(1, true);
+    EXPECT_FALSE(list.Expanded(1));
+
+    list.SetExpanded(0, false);
+    EXPECT_EQ(column0(), (Rows{"A", "plain", "B", "b1", ""}));
+    list.SetExpanded(2, false);
+    EXPECT_EQ(column0(), (Rows{"A", "plain", "B", ""}));
+    EXPECT_EQ(expands, 2);
+    EXPECT_EQ(collapses, 2);
+}
+
+TEST_F(ListboxTest, APlainRowIgnoresOpeningAndSettingTheSameStateRaisesNoEvent) {
+    list.AddRow("x.jsx");
+    list.SetExpanded(0, true);
+    EXPECT_FALSE(list.Expanded(0));
+    addFolder("F", "f");
+    list.SetExpanded(1, false);
+    EXPECT_EQ(collapses, 0);
+    list.SetExpanded(1, true);
+    list.SetExpanded(1, true);
+    EXPECT_EQ(expands, 1);
+}
+
+TEST_F(ListboxTest, ABatchReachesTheViewAsOneInsertionAndOneRemoval) {
+    std::string many;
+    for (int i = 0; i < 500; ++i)
+        many += (i ? "," : "") + std::to_string(i);
+    addFolder("Big", many);
+    QSignalSpy inserted(&list.Model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&list.Model(), &QAbstractItemModel::rowsRemoved);
+    list.SetExpanded(0, true);
+    EXPECT_EQ(list.ListCount(), 501);
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.at(0).at(1).toInt(), 0);
+    EXPECT_EQ(inserted.at(0).at(2).toInt(), 499);
+    list.SetExpanded(0, false);
+    EXPECT_EQ(list.ListCount(), 1);
+    EXPECT_EQ(removed.count(), 1);
+}
+
+TEST_F(ListboxTest, OutOfRangeRowsReadEmptyAndChangeNothing) {
+    list.AddRow("only");
+    EXPECT_EQ(list.Cell(-1, 0), "");
+    EXPECT_EQ(list.Cell(5, 0), "");
+    EXPECT_EQ(list.Cell(0, 7), "");
+    EXPECT_FALSE(list.Expanded(-1));
+    list.SetExpanded(-1, true);
+    list.SetCell(9, 0, "x");
+    list.RemoveRow(9);
+    list.RemoveRow(-1);
+    EXPECT_EQ(column0(), (Rows{"only"}));
+}
+
+TEST_F(ListboxTest, RemovingTopRowsAndDeletingAllKeepTheNumbering) {
+    addFolder("A", "a1,a2");
+    list.AddRow("p");
+    addFolder("B", "b1");
+    list.SetExpanded(0, true);
+    list.SetExpanded(4, true);
+    list.RemoveRow(3); // "p"
+    EXPECT_EQ(column0(), (Rows{"A", "a1", "a2", "B", "b1"}));
+    EXPECT_EQ(list.Cell(4, 1), "B");
+    list.RemoveRow(0); // a folder row with its children
+    EXPECT_EQ(column0(), (Rows{"B", "b1"}));
+    list.DeleteAllRows();
+    EXPECT_EQ(list.ListCount(), 0);
+    EXPECT_EQ(collapses, 0); // emptying the list is no closing
+    addFolder("C", "c1");
+    list.SetExpanded(0, true);
+    EXPECT_EQ(column0(), (Rows{"C", "c1"}));
+}
+
+TEST_F(ListboxTest, TheViewOpensAndClosesRowsThroughTheSameEvents) {
+    QTreeView* view = list.View();
+    addFolder("A", "a1,a2");
+    list.AddRow("p");
+    view->expand(list.Model().TopIndex(0));
+    EXPECT_EQ(column0(), (Rows{"A", "a1", "a2", "p"}));
+    EXPECT_TRUE(list.Expanded(0));
+    EXPECT_EQ(list.Model().rowCount(list.Model().TopIndex(0)), 2);
+    list.SetExpanded(0, false);
+    EXPECT_FALSE(view->isExpanded(list.Model().TopIndex(0)));
+    view->expand(list.Model().TopIndex(0));
+    view->collapse(list.Model().TopIndex(0));
+    EXPECT_EQ(column0(), (Rows{"A", "p"}));
+    EXPECT_EQ(expands, 2);
+    EXPECT_EQ(collapses, 2);
+}
+
+TEST_F(ListboxTest, SelectionIsAFlatRow) {
+    list.View();
+    addFolder("A", "a1,a2");
+    list.AddRow("p");
+    EXPECT_EQ(list.ListIndex(), -1);
+    list.SetExpanded(0, true);
+    list.SetListIndex(2);
+    EXPECT_EQ(list.ListIndex(), 2);
+    EXPECT_EQ(list.Cell(list.ListIndex(), 0), "a2");
+    list.SetListIndex(3);
+    EXPECT_EQ(list.Cell(list.ListIndex(), 0), "p");
+    list.SetListIndex(-1);
+    EXPECT_EQ(list.ListIndex(), -1);
+}
+
+TEST_F(ListboxTest, ColumnCountHidesTheSecondColumnButKeepsIt) {
+    addFolder("A", "a1");
+    list.SetExpanded(0, true);
+    list.SetColumnCount(1);
+    EXPECT_EQ(list.ColumnCount(), 1);
+    EXPECT_EQ(list.Model().columnCount(), 1);
+    EXPECT_EQ(list.Cell(0, 1), "a1");
+    list.SetCell(1, 1, "changed");
+    EXPECT_EQ(list.Cell(1, 1), "changed");
+    EXPECT_TRUE(list.Expanded(0));
+}
+
+TEST_F(ListboxTest, AnExceptionInAnEventEndsOnlyThatEvent) {
+    list.ExpandRow = [](int) { throw NilObjectException(); };
+    addFolder("A", "a1");
+    testing::internal::CaptureStderr();
+    list.SetExpanded(0, true);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("NilObjectException"), std::string::npos);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+    EXPECT_TRUE(list.Expanded(0));
+}
+
+} // namespace
+} // namespace fw

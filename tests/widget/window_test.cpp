@@ -1,0 +1,250 @@
+// The palette window: start-up, layout, resizing, focus, the accessor, the menu bar, messages.
+#include "tests/support/Palette.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace korvane::test {
+namespace {
+
+QRect Geometry(fw::Control& control) {
+    return control.Widget()->geometry();
+}
+
+TEST(Window, OpensAsTheKorvanePaletteWithItsControlsInPlace) {
+    PaletteFixture fixture;
+    Window1& w = fixture.open();
+    QMainWindow* native = w.NativeWindow();
+    EXPECT_EQ(native->windowTitle(), "Korvane");
+    EXPECT_EQ(w.Width(), 150);
+    EXPECT_EQ(w.Height(), 200);
+    EXPECT_EQ(w.Content()->size(), QSize(150, 200));
+    EXPECT_EQ(Geometry(*w.LB1), QRect(0, 0, 150, 174));
+    EXPECT_EQ(Geometry(*w.BevelButton1), QRect(5, 177, 140, 20));
+    EXPECT_EQ(static_cast<QPushButton*>(w.BevelButton1->Widget())->text(), "スクリプトフォルダ選択");
+    EXPECT_TRUE(native->isVisible());
+    Qt::WindowFlags flags = native->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(native->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(w.LB1->Widget()->font().pointSize(), 10);
+    EXPECT_EQ(w.BevelButton1->Widget()->font().pointSize(), 10);
+    EXPECT_EQ(w.Timer1->Mode, 0); // stopped by the fixture; the palette starts it repeating every 1000 ms
+    EXPECT_EQ(w.Timer1->Period, 1000);
+    EXPECT_EQ(w.Timer1->Window(), &w);
+}
+
+TEST(Window, TheTimerRunsFromTheStart) {
+    PaletteFixture fixture;
+    Window1& w = Window1::Accessor();
+    EXPECT_TRUE(w.Timer1->Running());
+    EXPECT_EQ(w.Timer1->Mode, 2);
+    w.Timer1->Mode = 0;
+    w.Timer1->Reset();
+    w.Close();
+}
+
+TEST(Window, ControlsFollowTheEdgesTheyAreLockedTo) {
+    PaletteFixture fixture;
+    Window1& w = fixture.open();
+    w.SetWidth(300);
+    w.SetHeight(420);
+    EXPECT_EQ(Geometry(*w.LB1), QRect(0, 0, 300, 394));
+    EXPECT_EQ(Geometry(*w.BevelButton1), QRect(5, 397, 290, 20));
+    w.SetWidth(64);
+    w.SetHeight(64);
+    EXPECT_EQ(Geometry(*w.LB1), QRect(0, 0, 64, 38));
+    EXPECT_EQ(Geometry(*w.BevelButton1), QRect(5, 41, 54, 20));
+}
+
+TEST(Window, CannotBeMadeSmallerThan64By64) {
+    PaletteFixture fixture;
+    Window1& w = fixture.open();
+    w.SetWidth(10);
+    w.SetHeight(5);
+    EXPECT_EQ(w.Width(), 64);
+    EXPECT_EQ(w.Height(), 64);
+    EXPECT_GE(w.NativeWindow()->minimumHeight(), 64);
+}
+
+TEST(Window, BoundsAreTheContentAreaBelowTheMenuBar) {
+    PaletteFixture fixture;
+    Window1& w = fixture.open();
+    w.SetLeft(100);
+    w.SetTop(60);
+    EXPECT_EQ(w.Left(), 100);
+    EXPECT_EQ(w.Top(), 60);
+    QWidget* bar = w.NativeWindow()->menuWidget();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(w.NativeWindow()->geometry().top() + bar->sizeHint().height(), 60);
+    EXPECT_EQ(w.Width(), 150);
+    EXPECT_EQ(w.Height(), 200);
+}
+
+TEST(Window, TheButtonNeverTakesTheFocusAndTheListComesFirst) {
+    PaletteFixture fixture;
+    Window1& w = fixture.open();
+    EXPECT_EQ(w.BevelButton1->Widget()->focusPolicy(), Qt::NoFocus);
+    EXPECT_NE(w.LB1->Widget()->focusPolicy(), Qt::NoFocus);
+    w.BevelButton1->Widget()->setFocus();
+    EXPECT_FALSE(w.BevelButton1->Widget()->hasFocus());
+}
+
+TEST(Window, TheAccessorYieldsTheOnePalette) {
+    PaletteFixture fixture;
+    Window1& w = fixture.open();
+    EXPECT_EQ(&Window1::Accessor(), &w);
+    EXPECT_EQ(&Window1::Accessor(), &Window1::Accessor());
+}
+
+TEST(Window, OpenAsksForTheVersionFirstAndFillsTheListLast) {
+    PaletteFixture fixture;
+    fixture.world.answers["getAiVer"] = "15.0.0";
+    Window1& w = fixture.open();
+    EXPECT_EQ(w.gAiver, "15.0.0");
+    ASSERT_FALSE(fixture.world.journal.empty());
+    EXPECT_EQ(fixture.world.journal.front(), "getAiVer");
+    ASSERT_NE(w.gMyPref, nullptr);
+    EXPECT_EQ(w.gMyPref->AbsolutePath(), fixture.settingsPath());
+}
+
+TEST(Window, ClosingRunsCloseOnceAndLeavesNoOpenPalette) {
+    PaletteFixture fixture;
+    Window1& w = fixture.open();
+    w.Close();
+    EXPECT_FALSE(w.IsOpen());
+    EXPECT_FALSE(w.NativeWindow()->isVisible());
+    w.Close(); // a second close does nothing
+}
+
+// --- the menu bar ---
+
+TEST(MenuBar, OneInstanceWithElevenRowsInOrder) {
+    PaletteFixture fixture;
+    Window1& w = fixture.open();
+    auto bar = MenuBar1::Accessor();
+    EXPECT_EQ(w.GetMenuBar(), bar);
+    EXPECT_EQ(MenuBar1::Accessor(), bar);
+    ASSERT_EQ(bar->Count(), 2);
+
+    struct Row {
+        const char* name;
+        const char* text;
+        const char* shortcut;
+    };
+    const std::vector<std::vector<Row>> expected = {
+        {{"FileQuit", "終了", "Cmd+Q"}},
+        {{"EditUndo", "元に戻す", "Cmd+Z"},
+         {"UntitledMenu1", "-", ""},
+         {"EditCut", "カット", "Cmd+X"},
+         {"EditCopy", "コピー", "Cmd+C"},
+         {"EditPaste", "貼り付け", "Cmd+V"},
+         {"EditClear", "削除", ""},
+         {"UntitledMenu0", "-", ""},
+         {"EditSelectAll", "すべてを選択", "Cmd+A"}},
+    };
+    const char* menuNames[] = {"FileMenu", "EditMenu"};
+    const char* menuTexts[] = {"ファイル", "編集"};
+    QList<QAction*> qtMenus = w.NativeWindow()->menuBar()->actions();
+    ASSERT_EQ(qtMenus.size(), 2);
+    for (int m = 0; m < 2; ++m) {
+        fw::MenuItemRef menu = bar->Item(m);
+        EXPECT_EQ(menu->Name, menuNames[m]);
+        EXPECT_EQ(menu->Text, menuTexts[m]);
+        EXPECT_EQ(menu->KeyboardShortcut, "");
+        EXPECT_TRUE(menu->AutoEnable);
+        EXPECT_EQ(qtMenus[m]->text().toStdString(), menuTexts[m]);
+        QList<QAction*> qtItems = qtMenus[m]->menu()->actions();
+        ASSERT_EQ(menu->Count(), static_cast<int>(expected[m].size()));
+        ASSERT_EQ(qtItems.size(), menu->Count());
+        for (int i = 0; i < menu->Count(); ++i) {
+            const Row& row = expected[m][static_cast<std::size_t>(i)];
+            fw::MenuItemRef item = menu->Item(i);
+            EXPECT_EQ(item->Name, row.name);
+            EXPECT_EQ(item->Text, row.text);
+            EXPECT_EQ(item->KeyboardShortcut, row.shortcut);
+            EXPECT_TRUE(item->AutoEnable);
+            QAction* action = qtItems[i];
+            EXPECT_EQ(action->isSeparator(), std::string(row.text) == "-");
+            if (!action->isSeparator()) {
+                EXPECT_EQ(action->text().toStdString(), row.text);
+            }
+            std::string key = row.shortcut;
+            if (!key.empty())
+                key.replace(0, 4, "Ctrl+");
+            EXPECT_EQ(action->shortcut().toString().toStdString(), key) << row.name;
+        }
+    }
+}
+
+TEST(MenuBar, TheWindowsAccessorsFindEachItem) {
+    PaletteFixture fixture;
+    Window1& w = fixture.open();
+    EXPECT_EQ(w.EditMenu()->Text, "編集");
+    EXPECT_EQ(w.EditSelectAll()->Text, "すべてを選択");
+    EXPECT_EQ(w.UntitledMenu0()->Text, "-");
+    EXPECT_EQ(w.EditClear()->Text, "削除");
+    EXPECT_EQ(w.EditPaste()->Text, "貼り付け");
+    EXPECT_EQ(w.EditCopy()->Text, "コピー");
+    EXPECT_EQ(w.EditCut()->Text, "カット");
+    EXPECT_EQ(w.UntitledMenu1()->Text, "-");
+    EXPECT_EQ(w.EditUndo()->Text, "元に戻す");
+    EXPECT_EQ(w.FileMenu()->Text, "ファイル");
+    ASSERT_NE(w.FileQuit(), nullptr);
+    EXPECT_EQ(w.FileQuit()->Text, "終了");
+}
+
+TEST(MenuBar, QuitClosesThePalette) {
+    PaletteFixture fixture;
+    Window1& w = fixture.open();
+    QAction* quit = w.NativeWindow()->findChild<QAction*>("FileQuit");
+    ASSERT_NE(quit, nullptr);
+    quit->trigger();
+    EXPECT_FALSE(w.IsOpen());
+}
+
+// --- messages ---
+
+TEST(Messages, WithTheHostRunningTheMessageIsShownBetweenActivations) {
+    PaletteFixture fixture;
+    Window1& w = fixture.open();
+    fixture.clearJournal();
+    w.my_msgbox("テスト");
+    EXPECT_EQ(fixture.world.journal,
+              (std::vector<std::string>{"acctivemyapp", "msgbox テスト", "appleevent misc actv ART5"}));
+}
+
+TEST(Messages, WithoutTheHostASecondMessageAsksToStartIt) {
+    PaletteFixture fixture;
+    Window1& w = fixture.open();
+    fixture.world.hostRunning = false;
+    fixture.clearJournal();
+    w.my_msgbox("テスト");
+    EXPECT_EQ(fixture.world.journal,
+              (std::vector<std::string>{"acctivemyapp", "msgbox テスト", "appleevent misc actv ART5",
+                                        "msgbox Illustratorを起動してください。"}));
+}
+
+TEST(Messages, ActivatingARunningHostShowsNothing) {
+    PaletteFixture fixture;
+    Window1& w = fixture.open();
+    fixture.clearJournal();
+    w.AI_ACCTIVE();
+    EXPECT_EQ(fixture.world.journal, (std::vector<std::string>{"appleevent misc actv ART5"}));
+    fixture.world.hostRunning = false;
+    fixture.clearJournal();
+    w.AI_ACCTIVE();
+    EXPECT_EQ(fixture.world.journal,
+              (std::vector<std::string>{"appleevent misc actv ART5", "msgbox Illustratorを起動してください。"}));
+}
+
+} // namespace
+} // namespace korvane::test
