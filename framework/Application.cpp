@@ -14,8 +14,6 @@
 
 namespace fw {
 
-std::vector<Window*>& OpenWindows();
-
 namespace {
 
 int g_signalPipe[2] = {-1, -1};

@@ -15,6 +15,11 @@ namespace fw {
 class Control;
 class MenuBar;
 
+class Window;
+
+// The windows that are open now, in the order they opened.
+std::vector<Window*>& OpenWindows();
+
 class Window {
 public:
     Window();
