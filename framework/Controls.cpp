@@ -239,6 +239,8 @@ void Timer::Reset() {
 }
 
 void Timer::Fire() {
+    if (m_owner != nullptr && !m_owner->IsOpen())
+        return;
     if (Action)
         Dispatch(Name + " Action", Action);
 }

@@ -133,12 +133,17 @@ public:
 
     // Starts (or restarts) the timer as Mode and Period say.
     void Reset();
-    // Fires Action now, as a tick would.
+    // Fires Action now, as a tick would. A timer that belongs to a window goes quiet once the window
+    // has closed, as the window's controls do.
     void Fire();
     bool Running() const;
 
+protected:
+    void BelongTo(const Window* window) { m_owner = window; }
+
 private:
     std::unique_ptr<QTimer> m_timer;
+    const Window* m_owner = nullptr;
 };
 
 } // namespace fw

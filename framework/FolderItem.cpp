@@ -179,7 +179,7 @@ TextOutputStreamRef FolderItem::CreateTextFile(std::string* why) {
             *why = file->errorString().toStdString();
         return nullptr;
     }
-    return std::make_shared<TextOutputStream>(shared_from_this(), std::move(file));
+    return std::make_shared<TextOutputStream>(*this, std::move(file));
 }
 
 int TextInputStream::Next() {
@@ -223,8 +223,8 @@ void TextInputStream::Close() {
     m_atEnd = true;
 }
 
-TextOutputStream::TextOutputStream(FolderItemRef target, std::unique_ptr<QSaveFile> file)
-    : m_target(std::move(target)), m_file(std::move(file)) {}
+TextOutputStream::TextOutputStream(const FolderItem& target, std::unique_ptr<QSaveFile> file)
+    : m_target(target), m_file(std::move(file)) {}
 
 TextOutputStream::~TextOutputStream() {
     // A stream dropped without Close leaves the old file as it was.
@@ -247,7 +247,7 @@ bool TextOutputStream::Close(std::string* why) {
         *why = m_file->errorString().toStdString();
     m_file.reset();
     if (ok)
-        m_target->ApplyMacType(); // the new file is a new inode; it has no attributes yet
+        m_target.ApplyMacType(); // the new file is a new inode; it has no attributes yet
     return ok;
 }
 

@@ -22,7 +22,7 @@ using TextOutputStreamRef = std::shared_ptr<TextOutputStream>;
 
 // A path, and what was asked of it. Nothing is cached about the file itself except a folder's entries
 // (read by Count, then served by Item) and the kind of an item that came from its folder's listing.
-class FolderItem : public std::enable_shared_from_this<FolderItem> {
+class FolderItem {
 public:
     enum class Kind : std::uint8_t { Unknown, File, Folder };
 
@@ -105,7 +105,8 @@ private:
 // target only when Close succeeds. A failure at any point leaves the old file untouched.
 class TextOutputStream {
 public:
-    TextOutputStream(FolderItemRef target, std::unique_ptr<QSaveFile> file);
+    // `target` is the item the stream was made from; it must outlive the stream.
+    TextOutputStream(const FolderItem& target, std::unique_ptr<QSaveFile> file);
     ~TextOutputStream();
     TextOutputStream(const TextOutputStream&) = delete;
     TextOutputStream& operator=(const TextOutputStream&) = delete;
@@ -116,7 +117,7 @@ public:
     bool Close(std::string* why = nullptr);
 
 private:
-    FolderItemRef m_target;
+    const FolderItem& m_target;
     std::unique_ptr<QSaveFile> m_file;
 };
 

@@ -18,7 +18,10 @@ namespace korvane {
 class Window1Timer1 : public fw::Timer {
 public:
     std::int32_t Index = 0;
-    void _SetWindow(fw::Window* window) { ownerWindow = window; }
+    void _SetWindow(fw::Window* window) {
+        ownerWindow = window;
+        BelongTo(window);
+    }
     fw::Window* Window() const { return ownerWindow; }
     std::int32_t _Index() const { return Index; }
     void _SetIndex(std::int32_t index) { Index = index; }
