@@ -1,0 +1,99 @@
+// The Linux answers of the five helper scripts and of the activate event.
+#include "bridge/linux/LinuxPlatform.h"
+
+#include "bridge/linux/HostLink.h"
+#include "bridge/linux/X11Desktop.h"
+#include "framework/Window.h"
+
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <iostream>
+
+namespace korvane::bridge {
+namespace {
+
+constexpr const char* kHostClass = "Illustrator";
+constexpr const char* kHostCreator = "ART5";
+// How long an activation may take before the palette goes on without it.
+constexpr int kActivationWaitMs = 500;
+
+class LinuxPlatformService : public Service {
+public:
+    std::string Run(const Script& script, const std::vector<Argument>& arguments) override {
+        if (script.name == "frontAppli")
+            return m_desktop.FrontClass();
+        if (script.name == "acctivemyapp") {
+            ActivatePalette();
+            return {};
+        }
+        if (script.name == "getAiVer")
+            return AskHost(script, hostlink::Request::Version, {});
+        if (script.name == "goas" || script.name == "gojs") {
+            const std::string* path =
+                arguments.empty() ? nullptr : std::get_if<std::string>(&arguments.front());
+            if (path == nullptr) {
+                std::cerr << "korvane: bridge: " << script.name << ": no script path given" << std::endl;
+                return {};
+            }
+            auto request =
+                script.name == "goas" ? hostlink::Request::AppleScript : hostlink::Request::JavaScript;
+            return AskHost(script, request, *path);
+        }
+        std::cerr << "korvane: bridge: " << script.name << ": not served on this platform" << std::endl;
+        return {};
+    }
+
+    bool SendAppleEvent(const std::string& eventClass, const std::string& eventID,
+                        const std::string& creator) override {
+        if (eventClass != "misc" || eventID != "actv" || creator != kHostCreator) {
+            std::cerr << "korvane: bridge: the event " << eventClass << "/" << eventID << " to " << creator
+                      << " is not served on this platform" << std::endl;
+            return false;
+        }
+        std::optional<std::uint32_t> host = m_desktop.FindClient(kHostClass);
+        if (!host) {
+            std::cerr << "korvane: bridge: activate: no " << kHostClass << " window" << std::endl;
+            return false;
+        }
+        // The host is there, so the event reached it, even if the window manager is slow to obey.
+        if (!m_desktop.Activate(*host, kActivationWaitMs))
+            std::cerr << "korvane: bridge: activate: " << kHostClass << " did not come to the front"
+                      << std::endl;
+        return true;
+    }
+
+private:
+    std::string AskHost(const Script& script, hostlink::Request request, const std::string& argument) {
+        std::string why;
+        std::optional<std::string> answer = hostlink::Ask(request, argument, script.timeoutMs, &why);
+        if (!answer) {
+            std::cerr << "korvane: bridge: " << script.name << ": " << why << std::endl;
+            return {};
+        }
+        return *answer;
+    }
+
+    void ActivatePalette() {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+            std::cerr << "korvane: bridge: acctivemyapp: not on an X11 display" << std::endl;
+            return;
+        }
+        const std::vector<fw::Window*>& windows = fw::OpenWindows();
+        if (windows.empty() || !windows.front()->NativeWindow()->isVisible())
+            return; // nothing on screen to bring forward; what is shown next takes the front itself
+        // Qt's window id is the client window; the window manager's frame around it is not asked for.
+        auto window = static_cast<std::uint32_t>(windows.front()->NativeWindow()->winId());
+        if (!m_desktop.Activate(window, kActivationWaitMs))
+            std::cerr << "korvane: bridge: acctivemyapp: the palette did not come to the front" << std::endl;
+    }
+
+    X11Desktop m_desktop;
+};
+
+} // namespace
+
+std::unique_ptr<Service> MakeLinuxPlatformService() {
+    return std::make_unique<LinuxPlatformService>();
+}
+
+} // namespace korvane::bridge

@@ -1,0 +1,214 @@
+// X11Desktop on xcb: EWMH properties of the root window and client messages to the window manager.
+#include "bridge/linux/X11Desktop.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <poll.h>
+#include <thread>
+#include <vector>
+#include <xcb/xcb.h>
+
+namespace korvane::bridge {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct FreeDeleter {
+    void operator()(void* pointer) const { std::free(pointer); }
+};
+template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
+
+// EWMH: the request comes from a pager or task switcher, that is, straight from the user. The
+// palette only ever asks on the user's behalf (a click on its button, a double-click on a row), so
+// the window manager should not treat it as an application stealing the focus.
+constexpr std::uint32_t kSourceUser = 2;
+
+// The class part of a WM_CLASS value "instance\0class\0".
+std::string ClassPart(const xcb_get_property_reply_t* reply) {
+    if (reply == nullptr || reply->format != 8)
+        return {};
+    const char* value = static_cast<const char*>(xcb_get_property_value(reply));
+    int length = xcb_get_property_value_length(reply);
+    std::string_view text(value, static_cast<std::size_t>(length));
+    std::size_t end = text.find('\0');
+    if (end == std::string_view::npos)
+        return {};
+    text.remove_prefix(end + 1);
+    return std::string(text.substr(0, text.find('\0')));
+}
+
+} // namespace
+
+X11Desktop::~X11Desktop() {
+    Drop();
+}
+
+bool X11Desktop::Connected() {
+    if (m_connection != nullptr && xcb_connection_has_error(m_connection) == 0)
+        return true;
+    Drop();
+    return Connect();
+}
+
+bool X11Desktop::Connect() {
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
+        if (!m_reportedFailure) // asked every second: say it once, not once a second
+            std::cerr << "korvane: bridge: cannot reach the X server" << std::endl;
+        m_reportedFailure = true;
+        return false;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+        xcb_screen_next(&screens);
+    if (screens.rem == 0) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    m_connection = connection;
+    m_root = screens.data->root;
+    // Both names are asked before either answer is read: one round trip.
+    xcb_intern_atom_cookie_t active = xcb_intern_atom(connection, 0, 18, "_NET_ACTIVE_WINDOW");
+    xcb_intern_atom_cookie_t clients = xcb_intern_atom(connection, 0, 16, "_NET_CLIENT_LIST");
+    Reply<xcb_intern_atom_reply_t> activeReply(xcb_intern_atom_reply(connection, active, nullptr));
+    Reply<xcb_intern_atom_reply_t> clientsReply(xcb_intern_atom_reply(connection, clients, nullptr));
+    if (!activeReply || !clientsReply) {
+        Drop();
+        return false;
+    }
+    m_activeWindowAtom = activeReply->atom;
+    m_clientListAtom = clientsReply->atom;
+    m_reportedFailure = false;
+    return true;
+}
+
+void X11Desktop::Drop() {
+    if (m_connection != nullptr)
+        xcb_disconnect(m_connection);
+    m_connection = nullptr;
+    m_timeWindow = 0;
+}
+
+std::optional<std::uint32_t> X11Desktop::ActiveWindow() {
+    xcb_get_property_cookie_t cookie =
+        xcb_get_property(m_connection, 0, m_root, m_activeWindowAtom, XCB_ATOM_WINDOW, 0, 1);
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection, cookie, nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+        return std::nullopt;
+    std::uint32_t window = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    if (window == XCB_WINDOW_NONE)
+        return std::nullopt;
+    return window;
+}
+
+std::string X11Desktop::ClassOf(std::uint32_t window) {
+    xcb_get_property_cookie_t cookie =
+        xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection, cookie, nullptr));
+    return ClassPart(reply.get());
+}
+
+std::string X11Desktop::FrontClass() {
+    if (!Connected())
+        return {};
+    std::optional<std::uint32_t> active = ActiveWindow();
+    // A window that went away between the two questions answers with an error: no class.
+    std::string name = active ? ClassOf(*active) : std::string();
+    if (xcb_connection_has_error(m_connection) != 0) {
+        std::cerr << "korvane: bridge: the connection to the X server broke" << std::endl;
+        Drop();
+        return {};
+    }
+    return name;
+}
+
+std::optional<std::uint32_t> X11Desktop::FindClient(const std::string& className) {
+    if (!Connected())
+        return std::nullopt;
+    xcb_get_property_cookie_t listCookie =
+        xcb_get_property(m_connection, 0, m_root, m_clientListAtom, XCB_ATOM_WINDOW, 0, 4096);
+    Reply<xcb_get_property_reply_t> list(xcb_get_property_reply(m_connection, listCookie, nullptr));
+    if (!list || list->format != 32)
+        return std::nullopt;
+    const auto* windows = static_cast<const std::uint32_t*>(xcb_get_property_value(list.get()));
+    std::size_t count = static_cast<std::size_t>(xcb_get_property_value_length(list.get())) / 4;
+    // Every class is asked before any answer is read: one round trip for the whole list.
+    std::vector<xcb_get_property_cookie_t> cookies;
+    cookies.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        cookies.push_back(
+            xcb_get_property(m_connection, 0, windows[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256));
+    std::optional<std::uint32_t> found;
+    for (std::size_t i = 0; i < count; ++i) {
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection, cookies[i], nullptr));
+        if (!found && ClassPart(reply.get()) == className)
+            found = windows[i];
+    }
+    return found;
+}
+
+std::uint32_t X11Desktop::ServerTime() {
+    // The server stamps a PropertyNotify with its clock: touch a property of a window of our own and
+    // read the stamp. Without an answer soon, "now" will do.
+    if (m_timeWindow == 0) {
+        m_timeWindow = xcb_generate_id(m_connection);
+        std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(m_connection, 0, m_timeWindow, m_root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    }
+    xcb_change_property(m_connection, XCB_PROP_MODE_APPEND, m_timeWindow, XCB_ATOM_WM_NAME, XCB_ATOM_STRING,
+                        8, 0, nullptr);
+    xcb_flush(m_connection);
+    auto deadline = Clock::now() + std::chrono::milliseconds(200);
+    for (;;) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            Reply<xcb_generic_event_t> owned(event);
+            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
+                if (notify->window == m_timeWindow)
+                    return notify->time;
+            }
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0 || xcb_connection_has_error(m_connection) != 0)
+            return XCB_CURRENT_TIME;
+        pollfd entry{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+        ::poll(&entry, 1, static_cast<int>(left));
+    }
+}
+
+bool X11Desktop::Activate(std::uint32_t window, int waitMs) {
+    if (!Connected())
+        return false;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = m_activeWindowAtom;
+    message.data.data32[0] = kSourceUser;
+    message.data.data32[1] = ServerTime();
+    message.data.data32[2] = XCB_WINDOW_NONE; // no window of a requesting application is involved
+    xcb_send_event(m_connection, 0, m_root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(m_connection);
+    auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        if (ActiveWindow() == window)
+            return true;
+        if (xcb_connection_has_error(m_connection) != 0) {
+            Drop();
+            return false;
+        }
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+} // namespace korvane::bridge

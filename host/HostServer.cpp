@@ -1,0 +1,175 @@
+// HostServer on QLocalServer. The socket's folder is private to the user (HostLink checks it), so
+// whoever reaches the socket is the user.
+#include "host/HostServer.h"
+
+#include "bridge/linux/HostLink.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTimer>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace korvane::host {
+namespace {
+
+// A client that has not sent a whole request by then is dropped.
+constexpr int kRequestTimeoutMs = 10000;
+
+// Whether a host answers on `path` now.
+bool SomeoneListens(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+} // namespace
+
+HostServer::HostServer(Options options, QObject* parent) : QObject(parent), m_options(std::move(options)) {
+    if (!m_options.journalPath.empty()) {
+        m_journal = ::open(m_options.journalPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (m_journal < 0)
+            qWarning("korvane-host: cannot open the journal %s: %s", m_options.journalPath.c_str(),
+                     std::strerror(errno));
+    }
+}
+
+HostServer::~HostServer() {
+    if (m_server)
+        m_server->close(); // removes the socket file
+    if (m_journal >= 0)
+        ::close(m_journal);
+}
+
+bool HostServer::listen(const std::string& socketPath, std::string* why) {
+    struct stat info {};
+    if (::lstat(socketPath.c_str(), &info) == 0) {
+        if (!S_ISSOCK(info.st_mode)) {
+            *why = socketPath + " exists and is not a socket";
+            return false;
+        }
+        if (SomeoneListens(socketPath)) {
+            *why = "another host is listening on " + socketPath;
+            return false;
+        }
+        // Left behind by a host that died.
+        if (::unlink(socketPath.c_str()) != 0) {
+            *why = "cannot remove the stale socket " + socketPath + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(
+            QString::fromLocal8Bit(socketPath.data(), static_cast<qsizetype>(socketPath.size())))) {
+        *why = m_server->errorString().toStdString();
+        return false;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = m_server->nextPendingConnection())
+            onConnection(socket);
+    });
+    return true;
+}
+
+void HostServer::onConnection(QLocalSocket* socket) {
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    auto* timer = new QTimer(socket);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, socket, [this, socket] { refuse(socket, "no whole request in time"); });
+    timer->start(kRequestTimeoutMs);
+    auto buffer = std::make_shared<std::string>();
+    connect(socket, &QLocalSocket::readyRead, socket, [this, socket, timer, buffer] {
+        if (!timer->isActive())
+            return; // already answered or refused
+        QByteArray bytes = socket->readAll();
+        buffer->append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        hostlink::Taken taken = hostlink::TakeFrame(*buffer);
+        if (taken.status == hostlink::Taken::Incomplete)
+            return;
+        timer->stop();
+        if (taken.status == hostlink::Taken::TooLong) {
+            refuse(socket, "the request is too long");
+            return;
+        }
+        if (taken.consumed != buffer->size()) {
+            refuse(socket, "one request per connection");
+            return;
+        }
+        handle(socket, taken.payload);
+    });
+}
+
+void HostServer::handle(QLocalSocket* socket, const std::string& payload) {
+    if (payload.empty()) {
+        refuse(socket, "an empty request");
+        return;
+    }
+    const char kind = payload.front();
+    const std::string argument = payload.substr(1);
+    if (kind == static_cast<char>(hostlink::Request::Version)) {
+        if (!argument.empty()) {
+            refuse(socket, "the version request takes no argument");
+            return;
+        }
+        answer(socket, hostlink::kReplyOk, m_options.version);
+        return;
+    }
+    if (kind != static_cast<char>(hostlink::Request::AppleScript) &&
+        kind != static_cast<char>(hostlink::Request::JavaScript)) {
+        refuse(socket, "an unknown request");
+        return;
+    }
+    if (argument.empty() || argument.front() != '/' || argument.find('\0') != std::string::npos) {
+        refuse(socket, "a script path must be absolute and hold no NUL byte");
+        return;
+    }
+    const std::string name = kind == static_cast<char>(hostlink::Request::AppleScript) ? "goas" : "gojs";
+    if (!record(name, argument)) {
+        refuse(socket, "the journal cannot be written");
+        return;
+    }
+    if (ScriptHanded)
+        ScriptHanded(name, argument);
+    // The script "runs" for the time asked for, without holding up other requests.
+    QTimer::singleShot(m_options.runMs, socket, [this, socket] { answer(socket, hostlink::kReplyOk, ""); });
+}
+
+void HostServer::answer(QLocalSocket* socket, char status, const std::string& text) {
+    std::string payload(1, status);
+    payload += text;
+    const std::string frame = hostlink::Frame(payload);
+    socket->write(frame.data(), static_cast<qint64>(frame.size()));
+    socket->disconnectFromServer(); // writes what is pending first
+}
+
+void HostServer::refuse(QLocalSocket* socket, const std::string& why) {
+    if (RequestRefused)
+        RequestRefused(why);
+    answer(socket, hostlink::kReplyRefused, why);
+}
+
+bool HostServer::record(const std::string& kind, const std::string& path) {
+    if (m_journal < 0)
+        return m_options.journalPath.empty();
+    // One write per record, to a file opened for appending: records never interleave.
+    const std::string line = hostlink::JournalRecord(kind, path);
+    ssize_t written = ::write(m_journal, line.data(), line.size());
+    return written == static_cast<ssize_t>(line.size());
+}
+
+} // namespace korvane::host
