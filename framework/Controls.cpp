@@ -40,7 +40,13 @@ Listbox::~Listbox() {
 
 QTreeView* Listbox::View() {
     Widget();
+    m_model->Publish();
     return m_view;
+}
+
+ListboxModel& Listbox::Model() {
+    m_model->Publish();
+    return *m_model;
 }
 
 QWidget* Listbox::Widget() {
@@ -96,6 +102,7 @@ int Listbox::ListIndex() const {
 
 void Listbox::SetListIndex(int row) {
     Widget();
+    m_model->Publish();
     QModelIndex index = m_model->IndexOfRow(row);
     if (!index.isValid()) {
         m_view->selectionModel()->clearSelection();
@@ -178,6 +185,7 @@ void Listbox::OnViewToggled(int top, bool expanded) {
 void Listbox::SyncView(int top, bool expanded) {
     if (!m_view)
         return;
+    m_model->Publish();
     m_syncing = true;
     m_view->setExpanded(m_model->TopIndex(top), expanded);
     m_syncing = false;

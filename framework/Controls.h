@@ -84,8 +84,8 @@ public:
     int ColumnCount() const;
     void SetColumnCount(int columns);
 
-    // What the view shows, for tests and the platform.
-    ListboxModel& Model() { return *m_model; }
+    // What the view shows, for tests and the platform; rows added so far are published to it first.
+    ListboxModel& Model();
     QTreeView* View();
     QWidget* Widget() override;
     void Apply() override;

@@ -24,24 +24,6 @@ namespace {
 
 constexpr const char* kTypeAttribute = "user.mactype";
 
-unsigned char Fold(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
-// Name order, letter case ignored, ties broken by the bytes so that the order is total and stable.
-bool NameBefore(const std::string& a, const std::string& b) {
-    std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        unsigned char x = Fold(static_cast<unsigned char>(a[i]));
-        unsigned char y = Fold(static_cast<unsigned char>(b[i]));
-        if (x != y)
-            return x < y;
-    }
-    if (a.size() != b.size())
-        return a.size() < b.size();
-    return a < b;
-}
-
 std::string StripTrailingSlashes(std::string path) {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
@@ -80,6 +62,7 @@ FolderItemRef FolderItem::Child(std::string_view name) const {
 
 int FolderItem::Count() {
     m_entries.clear();
+    m_names.clear();
     DIR* dir = ::opendir(m_path.c_str());
     if (dir == nullptr)
         return 0;
@@ -92,11 +75,25 @@ int FolderItem::Count() {
             kind = Kind::Folder;
         else if (entry->d_type == DT_REG)
             kind = Kind::File;
-        m_entries.push_back({name, kind});
+        std::size_t length = std::strlen(name);
+        auto at = static_cast<std::uint32_t>(m_names.size());
+        m_names.append(name, length);
+        std::uint32_t key = at;
+        if (std::any_of(name, name + length, [](char c) { return c >= 'A' && c <= 'Z'; })) {
+            key = static_cast<std::uint32_t>(m_names.size());
+            for (std::size_t i = 0; i < length; ++i) {
+                char c = name[i];
+                m_names.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+            }
+        }
+        m_entries.push_back({at, key, static_cast<std::uint32_t>(length), kind});
     }
     ::closedir(dir);
-    std::sort(m_entries.begin(), m_entries.end(),
-              [](const Entry& a, const Entry& b) { return NameBefore(a.name, b.name); });
+    // By name with letter case ignored; ties by the bytes, so that the order is total and stable.
+    std::sort(m_entries.begin(), m_entries.end(), [this](const Entry& a, const Entry& b) {
+        int order = KeyOf(a).compare(KeyOf(b));
+        return order != 0 ? order < 0 : NameOf(a) < NameOf(b);
+    });
     return static_cast<int>(m_entries.size());
 }
 
@@ -104,8 +101,11 @@ FolderItemRef FolderItem::Item(int index) {
     if (index < 1 || static_cast<std::size_t>(index) > m_entries.size())
         return nullptr;
     const Entry& entry = m_entries[static_cast<std::size_t>(index) - 1];
-    std::string path = m_path == "/" ? std::string("/") : m_path + "/";
-    path += entry.name;
+    std::string path;
+    std::string_view name = NameOf(entry);
+    path.reserve(m_path.size() + 1 + name.size());
+    path = m_path == "/" ? std::string("/") : m_path + "/";
+    path += name;
     return std::make_shared<FolderItem>(std::move(path), entry.kind);
 }
 

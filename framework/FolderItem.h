@@ -64,16 +64,23 @@ public:
 
 private:
     friend class TextOutputStream;
+    // A folder's entry; its name, and the name with ASCII letters in lower case (the sort key), are
+    // kept in m_names, so that sorting a large folder moves small records, not strings.
     struct Entry {
-        std::string name;
+        std::uint32_t name;
+        std::uint32_t key;
+        std::uint32_t length;
         Kind kind;
     };
+    std::string_view NameOf(const Entry& entry) const { return {m_names.data() + entry.name, entry.length}; }
+    std::string_view KeyOf(const Entry& entry) const { return {m_names.data() + entry.key, entry.length}; }
     void ApplyMacType() const;
 
     std::string m_path;
     Kind m_hint;
     std::optional<std::string> m_macType;
     std::vector<Entry> m_entries;
+    std::string m_names;
 };
 
 // Reads a text file line by line. Lines end at "\n", "\r\n" or "\r". A line longer than

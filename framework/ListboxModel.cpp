@@ -55,7 +55,7 @@ void ListboxModel::SetCell(int row, int column, std::string text) {
     RowAt(place).cells[column] = std::move(text);
     if (column >= m_columns)
         return;
-    if (place.child >= ShownChildren(place.top))
+    if (place.top >= ShownTops() || place.child >= ShownChildren(place.top))
         return; // not in the view yet; it arrives with its batch
     QModelIndex changed = place.child < 0 ? TopIndex(place.top)
                                           : createIndex(place.child, column, quintptr(place.top) + 1);
@@ -79,18 +79,26 @@ bool ListboxModel::IsExpanded(int row) const {
 
 int ListboxModel::AppendTop(std::string text, bool folder) {
     EndBatch();
-    int top = TopCount();
-    beginInsertRows({}, top, top);
     Top row;
     row.row.cells[0] = std::move(text);
     row.folder = folder;
     m_top.push_back(std::move(row));
     m_weights.PushBack(1);
-    endInsertRows();
+    if (m_unpublishedTops++ == 0)
+        QMetaObject::invokeMethod(this, [this] { Publish(); }, Qt::QueuedConnection);
     return RowCount() - 1;
 }
 
+void ListboxModel::Publish() {
+    if (m_unpublishedTops == 0)
+        return;
+    beginInsertRows({}, ShownTops(), TopCount() - 1);
+    m_unpublishedTops = 0;
+    endInsertRows();
+}
+
 int ListboxModel::AppendChild(int top, std::string text) {
+    Publish();
     if (top != m_batchTop || m_batchRemoved > 0)
         EndBatch();
     auto& children = m_top[static_cast<std::size_t>(top)].children;
@@ -120,6 +128,7 @@ void ListboxModel::RemoveRow(int row) {
         return;
     }
     EndBatch();
+    Publish();
     if (place.child >= 0) {
         auto& children = m_top[static_cast<std::size_t>(place.top)].children;
         beginRemoveRows(TopIndex(place.top), place.child, place.child);
@@ -137,6 +146,7 @@ void ListboxModel::RemoveRow(int row) {
 void ListboxModel::RemoveAll() {
     EndBatch();
     beginResetModel();
+    m_unpublishedTops = 0;
     m_top.clear();
     m_weights.Clear();
     endResetModel();
@@ -146,6 +156,7 @@ void ListboxModel::SetColumns(int columns) {
     if (columns < 1 || columns == m_columns)
         return;
     EndBatch();
+    Publish();
     beginResetModel();
     m_columns = columns;
     endResetModel();
@@ -159,6 +170,7 @@ void ListboxModel::RebuildWeights() {
 
 void ListboxModel::BeginBatch(int top) {
     EndBatch();
+    Publish();
     m_batchTop = top;
 }
 
@@ -186,8 +198,8 @@ QModelIndex ListboxModel::index(int row, int column, const QModelIndex& parent) 
     if (column < 0 || column >= m_columns || row < 0)
         return {};
     if (!parent.isValid())
-        return row < TopCount() ? createIndex(row, column, quintptr(0)) : QModelIndex();
-    if (parent.internalId() != 0 || parent.row() >= TopCount())
+        return row < ShownTops() ? createIndex(row, column, quintptr(0)) : QModelIndex();
+    if (parent.internalId() != 0 || parent.row() >= ShownTops())
         return {}; // child rows have no children
     if (row >= ShownChildren(parent.row()))
         return {};
@@ -202,7 +214,7 @@ QModelIndex ListboxModel::parent(const QModelIndex& child) const {
 
 int ListboxModel::rowCount(const QModelIndex& parent) const {
     if (!parent.isValid())
-        return TopCount();
+        return ShownTops();
     if (parent.internalId() != 0 || parent.column() != 0)
         return 0;
     return ShownChildren(parent.row());
@@ -214,7 +226,7 @@ int ListboxModel::columnCount(const QModelIndex&) const {
 
 bool ListboxModel::hasChildren(const QModelIndex& parent) const {
     if (!parent.isValid())
-        return TopCount() > 0;
+        return ShownTops() > 0;
     if (parent.internalId() != 0 || parent.column() != 0)
         return false;
     // A folder row shows its disclosure triangle before its child rows exist.
@@ -254,6 +266,8 @@ QModelIndex ListboxModel::IndexOfRow(int row) const {
     if (!Valid(row))
         return {};
     Place place = Locate(row);
+    if (place.top >= ShownTops())
+        return {};
     if (place.child < 0)
         return TopIndex(place.top);
     return index(place.child, 0, TopIndex(place.top));

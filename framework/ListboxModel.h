@@ -45,6 +45,10 @@ public:
     int Columns() const { return m_columns; }
     void SetColumns(int columns);
 
+    // Top-level rows appended one after another reach the view together, at the next turn of the event
+    // loop or before any other change, whichever comes first. Publish sends them now.
+    void Publish();
+
     // While a batch is open for one top-level row, child rows appended to it and child rows removed
     // from its end change the flat list at once but reach the view in one step each, when the batch
     // ends. Any other change ends the batch first.
@@ -87,6 +91,9 @@ private:
     Fenwick m_weights; // per top-level row: 1 + its children in the flat list
     int m_columns = 2;
 
+    int ShownTops() const { return TopCount() - m_unpublishedTops; }
+
+    int m_unpublishedTops = 0; // appended at the end of the top level, not yet shown
     int m_batchTop = -1;
     int m_batchInserted = 0; // appended to the flat list, not yet shown
     int m_batchRemoved = 0;  // gone from the flat list, still shown

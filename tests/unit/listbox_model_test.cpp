@@ -5,6 +5,7 @@
 #include "framework/Runtime.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTreeView>
 
@@ -114,6 +115,22 @@ TEST_F(ListboxTest, ABatchReachesTheViewAsOneInsertionAndOneRemoval) {
     list.SetExpanded(0, false);
     EXPECT_EQ(list.ListCount(), 1);
     EXPECT_EQ(removed.count(), 1);
+}
+
+TEST_F(ListboxTest, AFillReachesTheViewInOneInsertionAtTheNextTurnOfTheLoop) {
+    QSignalSpy inserted(&list.Model(), &QAbstractItemModel::rowsInserted);
+    for (int i = 0; i < 1000; ++i)
+        list.AddRow("row " + std::to_string(i));
+    EXPECT_EQ(list.ListCount(), 1000); // the program sees every row at once
+    EXPECT_EQ(list.Cell(999, 0), "row 999");
+    EXPECT_EQ(inserted.count(), 0);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.at(0).at(2).toInt(), 999);
+    addFolder("F", "x"); // any other change publishes what came before it first
+    list.SetExpanded(1000, true);
+    EXPECT_EQ(list.Model().rowCount(), 1001);
+    EXPECT_EQ(list.Cell(1001, 0), "x");
 }
 
 TEST_F(ListboxTest, OutOfRangeRowsReadEmptyAndChangeNothing) {
