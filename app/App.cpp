@@ -11,6 +11,7 @@ int RunApplication(int& argc, char** argv) {
     int code = 0;
     {
         App app(argc, argv);
+        app.UseToolkitLanguage("ja"); // every text the user sees is Japanese, the toolkit's own buttons too
         fw::Dispatch("start-up", [&] {
             app.MenuBarRef = MenuBar1::Accessor();
             Window1::Accessor();

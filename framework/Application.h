@@ -2,8 +2,10 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 class QApplication;
+class QTranslator;
 
 namespace fw {
 
@@ -19,6 +21,10 @@ public:
 
     std::shared_ptr<MenuBar> MenuBarRef;
 
+    // The language of the toolkit's own texts (the buttons of message boxes and of the folder dialog),
+    // e.g. "ja". False when the toolkit has no translation for it; its texts then stay English.
+    bool UseToolkitLanguage(const std::string& language);
+
     // Runs the event loop until Quit; returns the exit code.
     int Run();
 
@@ -28,6 +34,7 @@ public:
 
 private:
     std::unique_ptr<QApplication> m_ownQt;
+    std::unique_ptr<QTranslator> m_translator;
 };
 
 } // namespace fw

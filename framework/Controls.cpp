@@ -2,6 +2,7 @@
 // Timer on a QTimer.
 #include "framework/Controls.h"
 
+#include "framework/Dialogs.h"
 #include "framework/ListboxModel.h"
 #include "framework/Runtime.h"
 #include "framework/Window.h"
@@ -248,6 +249,8 @@ void Timer::Reset() {
 
 void Timer::Fire() {
     if (m_owner != nullptr && !m_owner->IsOpen())
+        return;
+    if (ModalDialogOpen())
         return;
     if (Action)
         Dispatch(Name + " Action", Action);

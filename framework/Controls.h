@@ -134,7 +134,7 @@ public:
     // Starts (or restarts) the timer as Mode and Period say.
     void Reset();
     // Fires Action now, as a tick would. A timer that belongs to a window goes quiet once the window
-    // has closed, as the window's controls do.
+    // has closed, as the window's controls do; no timer fires while a modal dialog is up.
     void Fire();
     bool Running() const;
 

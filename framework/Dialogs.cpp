@@ -13,6 +13,17 @@
 namespace fw {
 namespace {
 
+int g_modalDepth = 0;
+
+// Marks the time a modal dialog is up.
+class ModalScope {
+public:
+    ModalScope() { ++g_modalDepth; }
+    ~ModalScope() { --g_modalDepth; }
+    ModalScope(const ModalScope&) = delete;
+    ModalScope& operator=(const ModalScope&) = delete;
+};
+
 AppleEventSender& Sender() {
     static AppleEventSender sender;
     return sender;
@@ -29,7 +40,12 @@ void SetAppleEventSender(AppleEventSender sender) {
     Sender() = std::move(sender);
 }
 
+bool ModalDialogOpen() {
+    return g_modalDepth > 0;
+}
+
 void MsgBox(const std::string& text) {
+    ModalScope modal;
     if (auto& seam = TestSeams().msgBox) {
         seam(text);
         return;
@@ -43,6 +59,7 @@ void MsgBox(const std::string& text) {
 }
 
 std::shared_ptr<FolderItem> SelectFolderDialog::ShowModal() {
+    ModalScope modal;
     if (auto& seam = TestSeams().selectFolder)
         return seam(*this);
     QFileDialog dialog;
@@ -50,6 +67,7 @@ std::shared_ptr<FolderItem> SelectFolderDialog::ShowModal() {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.resize(720, 460);
     dialog.setWindowTitle(QString::fromStdString(Title));
     if (!ActionButtonCaption.empty())
         dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(ActionButtonCaption));

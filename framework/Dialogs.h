@@ -9,6 +9,11 @@ namespace fw {
 
 class FolderItem;
 
+// While a modal message box or dialog of the framework is up, timers hold their ticks: what the
+// program does with its windows around a dialog (hiding the palette while the folder dialog is open)
+// is not undone by a tick in the middle of it.
+bool ModalDialogOpen();
+
 // Shows `text` in a modal message box above every window and waits until the user dismisses it.
 void MsgBox(const std::string& text);
 

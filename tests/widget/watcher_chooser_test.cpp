@@ -120,6 +120,20 @@ TEST_F(ChooserTest, AChosenFolderReplacesTheTreeAfterThePaletteIsBackAndTheHostA
     EXPECT_EQ(ReadFile(fixture.settingsPath()), "100\n60\n180\n420\n" + second.path() + "\n");
 }
 
+TEST_F(ChooserTest, TicksWaitWhileTheDialogIsUpSoThePaletteStaysHidden) {
+    Window1& w = open();
+    fixture.world.answers["frontAppli"] = "Korvane"; // the dialog is the palette's own, so it is in front
+    fixture.world.chooseFolder = [&] {
+        w.Timer1->Fire();
+        fixture.world.journal.push_back(std::string("palette ") + (w.Visible() ? "shown" : "hidden"));
+        return nullptr;
+    };
+    w.BevelButton1->Push();
+    EXPECT_EQ(fixture.world.journal, (std::vector<std::string>{"acctivemyapp", kDialog, "palette hidden",
+                                                               "appleevent misc actv ART5"}));
+    EXPECT_TRUE(w.Visible());
+}
+
 TEST_F(ChooserTest, CancellingChangesOnlyVisibilityAndActivation) {
     Window1& w = open();
     w.LB1->SetExpanded(0, true);
