@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QTreeView>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -82,8 +81,8 @@ void FillFigure(Window1& w, const char* what, const std::string& folder, bool de
         w.setLB1();
         Settle();
     });
-    std::printf("fill, %-28s %9.1f ms   bare readdir %8.1f ms   ratio %5.2f  (goal <= 4)  rows %d\n", what, fill,
-                bare, fill / bare, w.LB1->ListCount());
+    std::printf("fill, %-28s %9.1f ms   bare readdir %8.1f ms   ratio %5.2f  (goal <= 4)  rows %d\n", what,
+                fill, bare, fill / bare, w.LB1->ListCount());
 }
 
 double OpenCloseFigure(Window1& w, const char* what, const std::string& folder) {

@@ -23,8 +23,8 @@ struct Script {
 };
 
 inline constexpr std::array<Script, 5> kScripts{{
-    {"getAiVer", 168, true, 5000},   // asked once at start; a hung host must not stop the start
-    {"frontAppli", 169, true, 500},  // asked every second on the event loop
+    {"getAiVer", 168, true, 5000},  // asked once at start; a hung host must not stop the start
+    {"frontAppli", 169, true, 500}, // asked every second on the event loop
     {"acctivemyapp", 170, false, 0},
     {"goas", 171, true, 0},
     {"gojs", 172, true, 0},

@@ -1,7 +1,6 @@
 // The bridge served by a folder of executables: "<id>-<name>" for each script, "appleevent" for the
 // activate event. Arguments go to them as argv, one each, byte for byte.
 #include "bridge/Bridge.h"
-
 #include "framework/Process.h"
 
 #include <iostream>
@@ -45,7 +44,8 @@ public:
 
     bool SendAppleEvent(const std::string& eventClass, const std::string& eventID,
                         const std::string& creator) override {
-        fw::ProcessResult result = fw::RunProcess(m_folder + "/appleevent", {eventClass, eventID, creator}, 0);
+        fw::ProcessResult result =
+            fw::RunProcess(m_folder + "/appleevent", {eventClass, eventID, creator}, 0);
         if (!result.Succeeded()) {
             std::cerr << "korvane: bridge: appleevent: " << result.error << std::endl;
             return false;

@@ -84,7 +84,8 @@ void Listbox::Apply() {
     m_view->setRootIsDecorated(Hierarchical);
     m_view->setHeaderHidden(!HasHeading);
     m_view->setVerticalScrollBarPolicy(ScrollBarVertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    m_view->setHorizontalScrollBarPolicy(ScrollbarHorizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    m_view->setHorizontalScrollBarPolicy(ScrollbarHorizontal ? Qt::ScrollBarAsNeeded
+                                                             : Qt::ScrollBarAlwaysOff);
     m_view->setSelectionMode(SelectionType == 0 ? QAbstractItemView::SingleSelection
                                                 : QAbstractItemView::ExtendedSelection);
     m_view->setFocusPolicy(TabStop ? Qt::StrongFocus : Qt::ClickFocus);

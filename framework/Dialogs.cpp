@@ -88,7 +88,8 @@ bool AppleEvent::Send() const {
 }
 
 std::shared_ptr<AppleEvent> NewAppleEvent(std::string eventClass, std::string eventID, std::string creator) {
-    return std::make_shared<AppleEvent>(AppleEvent{std::move(eventClass), std::move(eventID), std::move(creator)});
+    return std::make_shared<AppleEvent>(
+        AppleEvent{std::move(eventClass), std::move(eventID), std::move(creator)});
 }
 
 } // namespace fw

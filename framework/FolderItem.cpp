@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStandardPaths>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>

@@ -57,8 +57,8 @@ void ListboxModel::SetCell(int row, int column, std::string text) {
         return;
     if (place.top >= ShownTops() || place.child >= ShownChildren(place.top))
         return; // not in the view yet; it arrives with its batch
-    QModelIndex changed = place.child < 0 ? TopIndex(place.top)
-                                          : createIndex(place.child, column, quintptr(place.top) + 1);
+    QModelIndex changed =
+        place.child < 0 ? TopIndex(place.top) : createIndex(place.child, column, quintptr(place.top) + 1);
     if (column != 0)
         changed = changed.siblingAtColumn(column);
     emit dataChanged(changed, changed, {Qt::DisplayRole});
@@ -85,7 +85,8 @@ int ListboxModel::AppendTop(std::string text, bool folder) {
     m_top.push_back(std::move(row));
     m_weights.PushBack(1);
     if (m_unpublishedTops++ == 0)
-        QMetaObject::invokeMethod(this, [this] { Publish(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Publish(); }, Qt::QueuedConnection);
     return RowCount() - 1;
 }
 
@@ -236,8 +237,8 @@ bool ListboxModel::hasChildren(const QModelIndex& parent) const {
 QVariant ListboxModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || role != Qt::DisplayRole)
         return {};
-    const Top& top = m_top[static_cast<std::size_t>(index.internalId() == 0 ? index.row()
-                                                                             : index.internalId() - 1)];
+    const Top& top =
+        m_top[static_cast<std::size_t>(index.internalId() == 0 ? index.row() : index.internalId() - 1)];
     const Row& row = index.internalId() == 0 ? top.row : top.children[static_cast<std::size_t>(index.row())];
     return Shown(row.cells[index.column()]);
 }

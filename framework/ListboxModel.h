@@ -5,7 +5,6 @@
 #include "framework/Fenwick.h"
 
 #include <QAbstractItemModel>
-
 #include <string>
 #include <vector>
 

@@ -41,7 +41,8 @@ using Clock = std::chrono::steady_clock;
 
 } // namespace
 
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments, int timeoutMs) {
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         int timeoutMs) {
     ProcessResult result;
     if (HasNul(program, arguments)) {
         result.error = "an argument holds a NUL byte";
@@ -59,7 +60,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     // Its own process group, so that a timeout ends whatever it started as well.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     posix_spawnattr_setpgroup(&attributes, 0);
     sigset_t none;
     sigemptyset(&none);

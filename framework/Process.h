@@ -20,7 +20,8 @@ struct ProcessResult {
 // Runs `program` with `arguments`, standard input empty and standard error shared with ours, and
 // collects its standard output. With timeoutMs > 0 the program (and what it started in its process
 // group) is killed when it runs longer; with 0 the call waits as long as the program runs.
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments, int timeoutMs);
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         int timeoutMs);
 
 // Starts `program` on its own, in a new session, without waiting for it. False when it could not start.
 bool StartDetached(const std::string& program, const std::vector<std::string>& arguments);

@@ -2,7 +2,6 @@
 #include "framework/Runtime.h"
 
 #include <QCoreApplication>
-
 #include <iostream>
 
 namespace fw {

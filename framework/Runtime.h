@@ -20,8 +20,7 @@ public:
 };
 
 // The object a reference points to; NilObjectException when the reference is nil.
-template <class Ref>
-auto& Need(const Ref& reference) {
+template <class Ref> auto& Need(const Ref& reference) {
     if (!reference)
         throw NilObjectException();
     return *reference;

@@ -3,7 +3,6 @@
 
 #include <QString>
 #include <QStringDecoder>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -59,14 +58,15 @@ double Val(std::string_view text) {
         negative = rest[0] == '-';
         rest.remove_prefix(1);
     }
-    bool startsWithNumber = !rest.empty() && (std::isdigit(static_cast<unsigned char>(rest[0])) ||
-                                              (rest[0] == '.' && rest.size() > 1 &&
-                                               std::isdigit(static_cast<unsigned char>(rest[1]))));
+    bool startsWithNumber =
+        !rest.empty() &&
+        (std::isdigit(static_cast<unsigned char>(rest[0])) ||
+         (rest[0] == '.' && rest.size() > 1 && std::isdigit(static_cast<unsigned char>(rest[1]))));
     if (!startsWithNumber)
         return 0;
     double value = 0;
-    auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value,
-                                        std::chars_format::general);
+    auto [end, error] =
+        std::from_chars(rest.data(), rest.data() + rest.size(), value, std::chars_format::general);
     if (error == std::errc::invalid_argument)
         return 0;
     if (error == std::errc::result_out_of_range) {
@@ -147,8 +147,9 @@ std::string LeftB(std::string_view text, int count) {
 
 bool TextEquals(std::string_view a, std::string_view b) {
     auto foldedEqual = [](std::string_view x, std::string_view y) {
-        return x.size() == y.size() &&
-               std::equal(x.begin(), x.end(), y.begin(), [](char p, char q) { return FoldAscii(p) == FoldAscii(q); });
+        return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](char p, char q) {
+                   return FoldAscii(p) == FoldAscii(q);
+               });
     };
     auto ascii = [](std::string_view s) {
         return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });

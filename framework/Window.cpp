@@ -12,7 +12,6 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScreen>
-
 #include <algorithm>
 
 namespace fw {
@@ -86,7 +85,8 @@ void Window::Open() {
         Dispatch("CreateControls", CreateControlsEvent);
     // Keyboard order follows TabIndex among the controls that take the focus.
     std::vector<Control*> order = m_controls;
-    std::stable_sort(order.begin(), order.end(), [](Control* a, Control* b) { return a->TabIndex < b->TabIndex; });
+    std::stable_sort(order.begin(), order.end(),
+                     [](Control* a, Control* b) { return a->TabIndex < b->TabIndex; });
     QWidget* previous = nullptr;
     for (Control* control : order) {
         QWidget* widget = control->Widget();

@@ -8,9 +8,9 @@
 
 namespace korvane {
 
-inline constexpr const char* kEntryEnd = "</>";  // ends every top-level entry
+inline constexpr const char* kEntryEnd = "</>";      // ends every top-level entry
 inline constexpr const char* kChildrenStart = "<@>"; // a folder's name ends, its child list begins
-inline constexpr const char* kChildEnd = "<>";     // ends each name in a child list
+inline constexpr const char* kChildEnd = "<>";       // ends each name in a child list
 
 // Scans `folder`: top-level entries that are visible and whose name does not begin with "."; inside
 // each such folder, every entry. Names go in as they are, nothing escaped.

@@ -308,16 +308,36 @@ fw::MenuItemRef Window1::MenuItemNamed(const char* name) {
     return fw::Need(GetMenuBar())._Lookup(name);
 }
 
-fw::MenuItemRef Window1::EditMenu() { return MenuItemNamed("EditMenu"); }
-fw::MenuItemRef Window1::EditSelectAll() { return MenuItemNamed("EditSelectAll"); }
-fw::MenuItemRef Window1::UntitledMenu0() { return MenuItemNamed("UntitledMenu0"); }
-fw::MenuItemRef Window1::EditClear() { return MenuItemNamed("EditClear"); }
-fw::MenuItemRef Window1::EditPaste() { return MenuItemNamed("EditPaste"); }
-fw::MenuItemRef Window1::EditCopy() { return MenuItemNamed("EditCopy"); }
-fw::MenuItemRef Window1::EditCut() { return MenuItemNamed("EditCut"); }
-fw::MenuItemRef Window1::UntitledMenu1() { return MenuItemNamed("UntitledMenu1"); }
-fw::MenuItemRef Window1::EditUndo() { return MenuItemNamed("EditUndo"); }
-fw::MenuItemRef Window1::FileMenu() { return MenuItemNamed("FileMenu"); }
+fw::MenuItemRef Window1::EditMenu() {
+    return MenuItemNamed("EditMenu");
+}
+fw::MenuItemRef Window1::EditSelectAll() {
+    return MenuItemNamed("EditSelectAll");
+}
+fw::MenuItemRef Window1::UntitledMenu0() {
+    return MenuItemNamed("UntitledMenu0");
+}
+fw::MenuItemRef Window1::EditClear() {
+    return MenuItemNamed("EditClear");
+}
+fw::MenuItemRef Window1::EditPaste() {
+    return MenuItemNamed("EditPaste");
+}
+fw::MenuItemRef Window1::EditCopy() {
+    return MenuItemNamed("EditCopy");
+}
+fw::MenuItemRef Window1::EditCut() {
+    return MenuItemNamed("EditCut");
+}
+fw::MenuItemRef Window1::UntitledMenu1() {
+    return MenuItemNamed("UntitledMenu1");
+}
+fw::MenuItemRef Window1::EditUndo() {
+    return MenuItemNamed("EditUndo");
+}
+fw::MenuItemRef Window1::FileMenu() {
+    return MenuItemNamed("FileMenu");
+}
 
 std::shared_ptr<fw::QuitMenuItem> Window1::FileQuit() {
     fw::MenuItemRef item = MenuItemNamed("FileQuit");

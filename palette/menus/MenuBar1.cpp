@@ -54,13 +54,21 @@ void MenuBar1::Untitled1() {
         const char* text;
         const char* shortcut; // nullptr: never set
     };
+    // clang-format off
     static constexpr Row rows[] = {
-        {"EditUndo", "元に戻す", "Cmd+Z"},   {"UntitledMenu1", "-", nullptr}, {"EditCut", "カット", "Cmd+X"},
-        {"EditCopy", "コピー", "Cmd+C"},     {"EditPaste", "貼り付け", "Cmd+V"}, {"EditClear", "削除", ""},
-        {"UntitledMenu0", "-", nullptr},     {"EditSelectAll", "すべてを選択", "Cmd+A"},
+        {"EditUndo",      "元に戻す",     "Cmd+Z"},
+        {"UntitledMenu1", "-",            nullptr},
+        {"EditCut",       "カット",       "Cmd+X"},
+        {"EditCopy",      "コピー",       "Cmd+C"},
+        {"EditPaste",     "貼り付け",     "Cmd+V"},
+        {"EditClear",     "削除",         ""},
+        {"UntitledMenu0", "-",            nullptr},
+        {"EditSelectAll", "すべてを選択", "Cmd+A"},
     };
+    // clang-format on
     for (const Row& row : rows)
-        AddItem(fw::Need(Child("EditMenu")), std::make_shared<fw::MenuItem>(), row.name, row.text, row.shortcut);
+        AddItem(fw::Need(Child("EditMenu")), std::make_shared<fw::MenuItem>(), row.name, row.text,
+                row.shortcut);
 }
 
 } // namespace korvane

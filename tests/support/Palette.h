@@ -11,7 +11,6 @@
 #include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
-
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -25,8 +24,8 @@ namespace korvane::test {
 struct World {
     std::vector<std::string> journal; // "goas /path", "msgbox text", "appleevent misc actv ART5", ...
     std::map<std::string, std::string> answers; // per script name
-    std::deque<std::string> frontAnswers;        // successive frontAppli answers, then answers["frontAppli"]
-    bool hostRunning = true;                     // whether the activate event reaches the host
+    std::deque<std::string> frontAnswers;       // successive frontAppli answers, then answers["frontAppli"]
+    bool hostRunning = true;                    // whether the activate event reaches the host
     std::function<fw::FolderItemRef()> chooseFolder = [] { return nullptr; };
 };
 
@@ -37,8 +36,9 @@ public:
         std::string line(script.name);
         for (const auto& argument : arguments) {
             line += ' ';
-            line += std::holds_alternative<std::int32_t>(argument) ? std::to_string(std::get<std::int32_t>(argument))
-                                                                    : std::get<std::string>(argument);
+            line += std::holds_alternative<std::int32_t>(argument)
+                        ? std::to_string(std::get<std::int32_t>(argument))
+                        : std::get<std::string>(argument);
         }
         m_world.journal.push_back(line);
         if (script.name == "frontAppli" && !m_world.frontAnswers.empty()) {
@@ -76,7 +76,8 @@ public:
             return world.chooseFolder();
         };
         seams.launch = [this](const fw::FolderItem& item, bool activate) {
-            world.journal.push_back(std::string("launch ") + item.AbsolutePath() + (activate ? " front" : ""));
+            world.journal.push_back(std::string("launch ") + item.AbsolutePath() +
+                                    (activate ? " front" : ""));
         };
     }
     ~PaletteFixture() {

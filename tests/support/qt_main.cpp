@@ -1,9 +1,7 @@
 // main() of the Qt-based tests: the offscreen platform, so no display or window manager is needed.
 #include <QApplication>
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)

@@ -4,10 +4,9 @@
 #include "framework/Process.h"
 #include "tests/support/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 namespace korvane::test {
 namespace {
@@ -53,7 +52,8 @@ TEST_F(BridgeTest, ResultIsStandardOutputWithoutItsFinalNewline) {
 
 TEST_F(BridgeTest, ArgumentsArriveByteForByteAsOneArgvEntryEach) {
     recordArguments("172-gojs");
-    const std::string nasty = "/tmp/a b/'q' \"d\" $(touch " + dir.path() + "/pwned) `id` ;|&\nline2/スクリプト.jsx";
+    const std::string nasty =
+        "/tmp/a b/'q' \"d\" $(touch " + dir.path() + "/pwned) `id` ;|&\nline2/スクリプト.jsx";
     bridge::Call("gojs", {nasty});
     EXPECT_EQ(ReadFile(dir / "args.bin"), nasty + std::string(1, '\0'));
     EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
@@ -104,7 +104,8 @@ TEST_F(BridgeTest, AHangIsCutOffByTheTimeout) {
 }
 
 TEST_F(BridgeTest, ABackgroundChildDoesNotHoldTheCallOpen) {
-    dir.script("172-gojs", "sleep 30 2>/dev/null &\necho done"); // holds our stdout pipe, not the test's stderr
+    dir.script("172-gojs",
+               "sleep 30 2>/dev/null &\necho done"); // holds our stdout pipe, not the test's stderr
     auto start = std::chrono::steady_clock::now();
     bridge::Call("gojs", {std::string("/x.jsx")});
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));

@@ -3,10 +3,9 @@
 #include "framework/Runtime.h"
 #include "tests/support/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace korvane::test {
 namespace {

@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTreeView>
-
 #include <gtest/gtest.h>
 
 namespace fw {

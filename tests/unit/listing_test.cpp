@@ -2,9 +2,8 @@
 #include "palette/ScriptTree.h"
 #include "tests/support/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace korvane::test {
 namespace {

@@ -3,12 +3,10 @@
 #include "settings/Settings.h"
 #include "tests/support/TempDir.h"
 
-#include <gtest/gtest.h>
-
-#include <sys/xattr.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <limits>
+#include <sys/xattr.h>
 
 namespace korvane::test {
 namespace {
@@ -55,8 +53,9 @@ protected:
 };
 
 TEST_F(SettingsFile, ReadsFiveLinesWhateverTheLineEnds) {
-    for (const char* text : {"100\n60\n180\n420\n/tmp/スクリプト\n", "100\r\n60\r\n180\r\n420\r\n/tmp/スクリプト\r\n",
-                             "100\r60\r180\r420\r/tmp/スクリプト", "100\n60\n180\n420\n/tmp/スクリプト\nsixth\nseventh\n"}) {
+    for (const char* text :
+         {"100\n60\n180\n420\n/tmp/スクリプト\n", "100\r\n60\r\n180\r\n420\r\n/tmp/スクリプト\r\n",
+          "100\r60\r180\r420\r/tmp/スクリプト", "100\n60\n180\n420\n/tmp/スクリプト\nsixth\nseventh\n"}) {
         settings::Stored stored = read(text);
         EXPECT_EQ(stored.left, 100);
         EXPECT_EQ(stored.top, 60);
@@ -119,7 +118,8 @@ TEST_F(SettingsFile, WritesExactlyFiveLinesReplacingWhatWasThere) {
     dir.file("korvane.pref", "1\n2\n3\n4\n/old\nsixth\nseventh\n");
     fw::FolderItem target = file();
     std::string why;
-    ASSERT_TRUE(settings::Write(target, {-300, 60, 180, 420, "/Users/me/プリセット/スクリプト"}, &why)) << why;
+    ASSERT_TRUE(settings::Write(target, {-300, 60, 180, 420, "/Users/me/プリセット/スクリプト"}, &why))
+        << why;
     EXPECT_EQ(ReadFile(dir / "korvane.pref"), "-300\n60\n180\n420\n/Users/me/プリセット/スクリプト\n");
     settings::Stored back = *settings::Read(target);
     EXPECT_EQ(back.left, -300);

@@ -2,7 +2,6 @@
 #include "framework/Text.h"
 
 #include <gtest/gtest.h>
-
 #include <limits>
 
 namespace fw {
@@ -14,9 +13,9 @@ TEST(Text, InStr) {
         const char* find;
         int expected;
     } cases[] = {
-        {"14.0.0", "14", 1},      {"13.0.14", "14", 6},  {"13.0.14", "13", 1},    {"12.0.1", "14", 0},
-        {"", "14", 0},            {"abc", "", 0},        {"Hello", "LLO", 3},     {"プリセット", "セ", 7},
-        {"aaa", "aa", 1},         {"x", "xy", 0},
+        {"14.0.0", "14", 1}, {"13.0.14", "14", 6}, {"13.0.14", "13", 1}, {"12.0.1", "14", 0},
+        {"", "14", 0},       {"abc", "", 0},       {"Hello", "LLO", 3},  {"プリセット", "セ", 7},
+        {"aaa", "aa", 1},    {"x", "xy", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(InStr(c.source, c.find), c.expected) << c.source << " / " << c.find;
@@ -27,10 +26,24 @@ TEST(Text, ValReadsTheLeadingNumber) {
         const char* text;
         double expected;
     } cases[] = {
-        {"100", 100},  {"-300", -300},  {"  42abc", 42}, {"+7", 7},   {"3.75", 3.75}, {".5", 0.5},
-        {"1e3", 1000}, {"", 0},         {"abc", 0},      {"-", 0},    {"nan", 0},     {"inf", 0},
-        {"0x10", 0},   {"12 34", 12},   {"\t9", 9},      {"1e999", std::numeric_limits<double>::infinity()},
-        {"-1e999", -std::numeric_limits<double>::infinity()}, {"1e-999", 0},
+        {"100", 100},
+        {"-300", -300},
+        {"  42abc", 42},
+        {"+7", 7},
+        {"3.75", 3.75},
+        {".5", 0.5},
+        {"1e3", 1000},
+        {"", 0},
+        {"abc", 0},
+        {"-", 0},
+        {"nan", 0},
+        {"inf", 0},
+        {"0x10", 0},
+        {"12 34", 12},
+        {"\t9", 9},
+        {"1e999", std::numeric_limits<double>::infinity()},
+        {"-1e999", -std::numeric_limits<double>::infinity()},
+        {"1e-999", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Val(c.text), c.expected) << '"' << c.text << '"';
@@ -64,7 +77,8 @@ TEST(Text, FieldsCountFromOneAndEndWithTheTextAfterTheLastMarker) {
         int count = static_cast<int>(c.fields.size());
         EXPECT_EQ(CountFields(c.source, c.marker), count) << c.source;
         for (int k = 1; k <= count; ++k)
-            EXPECT_EQ(NthField(c.source, c.marker, k), c.fields[static_cast<std::size_t>(k) - 1]) << c.source << " " << k;
+            EXPECT_EQ(NthField(c.source, c.marker, k), c.fields[static_cast<std::size_t>(k) - 1])
+                << c.source << " " << k;
         EXPECT_EQ(NthField(c.source, c.marker, 0), "");
         EXPECT_EQ(NthField(c.source, c.marker, count + 1), "");
         std::vector<std::string> split;
@@ -87,10 +101,17 @@ TEST(Text, EqualityIgnoresLetterCase) {
         const char* b;
         bool equal;
     } cases[] = {
-        {"Illustrator", "ILLUSTRATOR", true}, {"korvane", "Korvane", true}, {"", "", true},
-        {"Illustrator", " Illustrator", false}, {"Illustrator", "Adobe Illustrator", false},
-        {"Ä", "ä", true}, {"ＡＢ", "ａｂ", true}, {"スクリプト", "スクリプト", true}, {"\xff", "\xfe", false},
-        {"scpt", "SCPT", true}, {"js", "jsx", false},
+        {"Illustrator", "ILLUSTRATOR", true},
+        {"korvane", "Korvane", true},
+        {"", "", true},
+        {"Illustrator", " Illustrator", false},
+        {"Illustrator", "Adobe Illustrator", false},
+        {"Ä", "ä", true},
+        {"ＡＢ", "ａｂ", true},
+        {"スクリプト", "スクリプト", true},
+        {"\xff", "\xfe", false},
+        {"scpt", "SCPT", true},
+        {"js", "jsx", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TextEquals(c.a, c.b), c.equal) << c.a << " / " << c.b;

@@ -3,7 +3,6 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-
 #include <gtest/gtest.h>
 
 namespace korvane::test {
@@ -31,8 +30,10 @@ TEST(PaletteSettings, OpensWhereTheFileSaysListingItsFolderAndWritesItBack) {
 TEST(PaletteSettings, AnEmptyOrUnresolvableFolderLineKeepsTheDefaultFolder) {
     for (std::string line : {"", "relative/path", "/no/such/parent/folder"}) {
         PaletteFixture fixture;
-        std::string defaultFolder = fixture.volume.folder("Applications/Adobe Illustrator CS4/Presets.localized/Scripts.localized");
-        fixture.volume.file("Applications/Adobe Illustrator CS4/Presets.localized/Scripts.localized/default.jsx");
+        std::string defaultFolder =
+            fixture.volume.folder("Applications/Adobe Illustrator CS4/Presets.localized/Scripts.localized");
+        fixture.volume.file(
+            "Applications/Adobe Illustrator CS4/Presets.localized/Scripts.localized/default.jsx");
         fixture.world.answers["getAiVer"] = "14.0.0";
         fixture.config.file("korvane.pref", "100\n60\n180\n420\n" + line + "\n");
         Window1& w = fixture.open();
@@ -50,7 +51,8 @@ TEST(PaletteSettings, NoFileMeansDesignBoundsAndTheDefaultFolderSilently) {
     EXPECT_EQ(w.Width(), 150);
     EXPECT_EQ(w.Height(), 200);
     ASSERT_NE(w.gMyScriptFolder, nullptr);
-    EXPECT_EQ(w.gMyScriptFolder->AbsolutePath(), fixture.volume / "Applications/Adobe Illustrator 10.0.3/プリセット/スクリプト");
+    EXPECT_EQ(w.gMyScriptFolder->AbsolutePath(),
+              fixture.volume / "Applications/Adobe Illustrator 10.0.3/プリセット/スクリプト");
     // The default folder is missing in this volume, so there is nothing to list.
     EXPECT_EQ(fixture.world.journal.at(1), "acctivemyapp");
     EXPECT_EQ(fixture.world.journal.at(2), "msgbox スクリプトファイルが読み込めませんでした。");
@@ -62,10 +64,10 @@ TEST(PaletteSettings, BoundsAreMadeUsable) {
         std::string lines;
         int left, top, width, height;
     } cases[] = {
-        {"100\n60\n10\n5\n", 100, 60, 64, 64},          // below the minimum size
-        {"-100\n60\n180\n420\n", -100, 60, 180, 420},    // partly off the screen: kept as stored
+        {"100\n60\n10\n5\n", 100, 60, 64, 64},            // below the minimum size
+        {"-100\n60\n180\n420\n", -100, 60, 180, 420},     // partly off the screen: kept as stored
         {"-30000\n-30000\n180\n420\n", -1, -1, 180, 420}, // nowhere: onto the primary screen
-        {"\n\n\n\n", 0, 0, 64, 64},                      // all missing
+        {"\n\n\n\n", 0, 0, 64, 64},                       // all missing
     };
     for (const Case& c : cases) {
         PaletteFixture fixture;
@@ -103,7 +105,8 @@ TEST(PaletteSettings, AnUnwritableFileIsReportedAndThePaletteStillCloses) {
     w.Close();
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(w.IsOpen());
-    EXPECT_NE(err.find("could not write " + fixture.config / "blocker/korvane.pref"), std::string::npos) << err;
+    EXPECT_NE(err.find("could not write " + fixture.config / "blocker/korvane.pref"), std::string::npos)
+        << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
 }
 

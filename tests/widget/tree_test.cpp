@@ -1,14 +1,11 @@
 // The script tree and script launching in the palette.
-#include "tests/support/Palette.h"
-
 #include "framework/ListboxModel.h"
+#include "tests/support/Palette.h"
 
 #include <QTest>
 #include <QTreeView>
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace korvane::test {
 namespace {
@@ -65,8 +62,12 @@ TEST_F(TreeTest, TheExampleFolderRowByRow) {
     EXPECT_FALSE(list.Expanded(1));
 
     list.SetExpanded(1, true);
-    EXPECT_EQ(RowsOf(list), (Rows{{"c.js", ""}, {"Tools", "a.jsx<>b.scpt<>"}, {"a.jsx", "Tools"},
-                                  {"b.scpt", "Tools"}, {"", "Tools"}, {"", ""}}));
+    EXPECT_EQ(RowsOf(list), (Rows{{"c.js", ""},
+                                  {"Tools", "a.jsx<>b.scpt<>"},
+                                  {"a.jsx", "Tools"},
+                                  {"b.scpt", "Tools"},
+                                  {"", "Tools"},
+                                  {"", ""}}));
     list.SetExpanded(1, false);
     EXPECT_EQ(RowsOf(list), filled);
     for (int i = 0; i < 3; ++i) {
@@ -97,18 +98,22 @@ TEST_F(TreeTest, EmptyFoldersArePlainRowsAndNestedFoldersChildRows) {
     list.SetExpanded(0, true);
     EXPECT_FALSE(list.Expanded(0));
     list.SetExpanded(1, true);
-    EXPECT_EQ(RowsOf(list), (Rows{{"Empty", ""}, {"Outer", ".dot.jsx<>Inner<>"}, {".dot.jsx", "Outer"},
-                                  {"Inner", "Outer"}, {"", "Outer"}, {"", ""}}));
+    EXPECT_EQ(RowsOf(list), (Rows{{"Empty", ""},
+                                  {"Outer", ".dot.jsx<>Inner<>"},
+                                  {".dot.jsx", "Outer"},
+                                  {"Inner", "Outer"},
+                                  {"", "Outer"},
+                                  {"", ""}}));
     list.SetExpanded(3, true); // a child row never opens
     EXPECT_EQ(list.ListCount(), 6);
 }
 
 TEST_F(TreeTest, MarkersInNamesActAsTheScansOwn) {
     Window1& w = openWith([](TempDir& dir) {
-        dir.file("a<@>b");        // a folder row "a" whose child list is "b"
-        dir.file("F/m<@>n.jsx");  // a second "<@>" cuts F's child list after "m"
+        dir.file("a<@>b");       // a folder row "a" whose child list is "b"
+        dir.file("F/m<@>n.jsx"); // a second "<@>" cuts F's child list after "m"
         dir.file("F/z.jsx");
-        dir.file("G/p<>q.jsx");   // one child, two child rows
+        dir.file("G/p<>q.jsx"); // one child, two child rows
     });
     fw::Listbox& list = *w.LB1;
     EXPECT_EQ(RowsOf(list), (Rows{{"a", "b"}, {"F", "m"}, {"G", "p<>q.jsx<>"}, {"", ""}}));
@@ -124,8 +129,8 @@ TEST_F(TreeTest, MarkersInNamesActAsTheScansOwn) {
     list.SetExpanded(0, true);
     EXPECT_EQ(RowsOf(list)[1], (Row{"b", "a"}));
     doubleClick(w, 1); // below "a" there is no "b"
-    EXPECT_EQ(fixture.world.journal,
-              (std::vector<std::string>{"acctivemyapp", "msgbox bが見つかりません", "appleevent misc actv ART5"}));
+    EXPECT_EQ(fixture.world.journal, (std::vector<std::string>{"acctivemyapp", "msgbox bが見つかりません",
+                                                               "appleevent misc actv ART5"}));
 }
 
 TEST_F(TreeTest, ADoubleClickOnAChildRowHandsTheHostItsAbsolutePath) {
@@ -152,7 +157,8 @@ TEST_F(TreeTest, TheViewsOwnDoubleClickReachesTheHandler) {
 }
 
 TEST_F(TreeTest, TheExtensionOfTheShownNameChoosesTheAction) {
-    const char* names[] = {"Run.SCPT", "x.Js", "js", "notes.", "a.scpt.bak", "Tool.app", "readme.txt", "y.JSX"};
+    const char* names[] = {"Run.SCPT",   "x.Js",     "js",         "notes.",
+                           "a.scpt.bak", "Tool.app", "readme.txt", "y.JSX"};
     Window1& w = openWith([&](TempDir& dir) {
         for (const char* name : names)
             dir.file(name);
@@ -161,10 +167,14 @@ TEST_F(TreeTest, TheExtensionOfTheShownNameChoosesTheAction) {
         const char* name;
         std::string expected; // "" for nothing
     } cases[] = {
-        {"Run.SCPT", "goas " + scripts / "Run.SCPT"}, {"x.Js", "gojs " + scripts / "x.Js"},
-        {"js", "gojs " + scripts / "js"},             {"notes.", ""},
-        {"a.scpt.bak", ""},                           {"Tool.app", "launch " + scripts / "Tool.app" + " front"},
-        {"readme.txt", ""},                           {"y.JSX", "gojs " + scripts / "y.JSX"},
+        {"Run.SCPT", "goas " + scripts / "Run.SCPT"},
+        {"x.Js", "gojs " + scripts / "x.Js"},
+        {"js", "gojs " + scripts / "js"},
+        {"notes.", ""},
+        {"a.scpt.bak", ""},
+        {"Tool.app", "launch " + scripts / "Tool.app" + " front"},
+        {"readme.txt", ""},
+        {"y.JSX", "gojs " + scripts / "y.JSX"},
     };
     for (const Case& c : cases) {
         int row = 0;
@@ -206,8 +216,9 @@ TEST_F(TreeTest, ARowWhoseFileIsGoneIsReported) {
     w.LB1->SetExpanded(1, true);
     doubleClick(w, 2);
     EXPECT_EQ(fixture.world.journal,
-              (std::vector<std::string>{"acctivemyapp", "msgbox c.jsが見つかりません", "appleevent misc actv ART5",
-                                        "acctivemyapp", "msgbox a.jsxが見つかりません", "appleevent misc actv ART5"}));
+              (std::vector<std::string>{"acctivemyapp", "msgbox c.jsが見つかりません",
+                                        "appleevent misc actv ART5", "acctivemyapp",
+                                        "msgbox a.jsxが見つかりません", "appleevent misc actv ART5"}));
 }
 
 TEST_F(TreeTest, NamesThatAreNotUtf8StillRun) {
@@ -230,9 +241,10 @@ TEST_F(TreeTest, NothingToListIsReportedAndLeavesTheListEmpty) {
         Window1& w = palette.open();
         EXPECT_EQ(w.LB1->ListCount(), 0);
         EXPECT_EQ(w.LB1->ColumnCount(), 2);
-        EXPECT_EQ(palette.world.journal, (std::vector<std::string>{"getAiVer", "acctivemyapp",
-                                                                   "msgbox スクリプトファイルが読み込めませんでした。",
-                                                                   "appleevent misc actv ART5"}));
+        EXPECT_EQ(palette.world.journal,
+                  (std::vector<std::string>{"getAiVer", "acctivemyapp",
+                                            "msgbox スクリプトファイルが読み込めませんでした。",
+                                            "appleevent misc actv ART5"}));
         EXPECT_EQ(w.gMyScriptFolder == nullptr, !withFolder);
         // The button still works: a folder chosen now fills the list.
         palette.world.chooseFolder = [&] {

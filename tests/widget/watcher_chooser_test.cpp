@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QMainWindow>
 #include <QTest>
-
 #include <gtest/gtest.h>
 
 namespace korvane::test {
@@ -17,9 +16,16 @@ TEST(Watcher, ShowsThePaletteOnlyForTheHostOrItself) {
         const char* front;
         bool shown;
     } cases[] = {
-        {"Illustrator", true}, {"Korvane", true},  {"ILLUSTRATOR", true},        {"korvane", true},
-        {"", false},           {"Finder", false},  {"Adobe Illustrator", false}, {" Illustrator", false},
-        {"Illustrator ", false}, {"Korvane2", false},
+        {"Illustrator", true},
+        {"Korvane", true},
+        {"ILLUSTRATOR", true},
+        {"korvane", true},
+        {"", false},
+        {"Finder", false},
+        {"Adobe Illustrator", false},
+        {" Illustrator", false},
+        {"Illustrator ", false},
+        {"Korvane2", false},
     };
     for (const Case& c : cases) {
         for (bool before : {true, false}) {
@@ -97,7 +103,8 @@ protected:
     TempDir second;
 };
 
-const std::string kDialog = "dialog スクリプトフォルダ指定 | 選択 | スクリプトフォルダを選択してください。 | palette hidden";
+const std::string kDialog =
+    "dialog スクリプトフォルダ指定 | 選択 | スクリプトフォルダを選択してください。 | palette hidden";
 
 TEST_F(ChooserTest, AChosenFolderReplacesTheTreeAfterThePaletteIsBackAndTheHostActivated) {
     Window1& w = open();
@@ -139,7 +146,8 @@ TEST_F(ChooserTest, CancellingChangesOnlyVisibilityAndActivation) {
     w.LB1->SetExpanded(0, true);
     auto before = names(w);
     w.BevelButton1->Push();
-    EXPECT_EQ(fixture.world.journal, (std::vector<std::string>{"acctivemyapp", kDialog, "appleevent misc actv ART5"}));
+    EXPECT_EQ(fixture.world.journal,
+              (std::vector<std::string>{"acctivemyapp", kDialog, "appleevent misc actv ART5"}));
     EXPECT_TRUE(w.Visible());
     EXPECT_EQ(w.gMyScriptFolder->AbsolutePath(), first.path());
     EXPECT_EQ(names(w), before);
@@ -162,11 +170,12 @@ TEST_F(ChooserTest, WithoutTheHostItIsToldToStartItBeforeTheTreeIsRebuilt) {
     TempDir empty; // nothing to list in it
     fixture.world.chooseFolder = [&] { return fw::GetFolderItem(empty.path()); };
     w.BevelButton1->Push();
-    EXPECT_EQ(fixture.world.journal,
-              (std::vector<std::string>{"acctivemyapp", kDialog, "appleevent misc actv ART5",
-                                        "msgbox Illustratorを起動してください。", "acctivemyapp",
-                                        "msgbox スクリプトファイルが読み込めませんでした。", "appleevent misc actv ART5",
-                                        "msgbox Illustratorを起動してください。"}));
+    EXPECT_EQ(
+        fixture.world.journal,
+        (std::vector<std::string>{"acctivemyapp", kDialog, "appleevent misc actv ART5",
+                                  "msgbox Illustratorを起動してください。", "acctivemyapp",
+                                  "msgbox スクリプトファイルが読み込めませんでした。",
+                                  "appleevent misc actv ART5", "msgbox Illustratorを起動してください。"}));
     EXPECT_EQ(w.LB1->ListCount(), 0);
     EXPECT_EQ(w.gMyScriptFolder->AbsolutePath(), empty.path()); // kept though empty
 }

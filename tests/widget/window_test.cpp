@@ -7,7 +7,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTreeView>
-
 #include <gtest/gtest.h>
 
 namespace korvane::test {
@@ -242,8 +241,8 @@ TEST(Messages, ActivatingARunningHostShowsNothing) {
     fixture.world.hostRunning = false;
     fixture.clearJournal();
     w.AI_ACCTIVE();
-    EXPECT_EQ(fixture.world.journal,
-              (std::vector<std::string>{"appleevent misc actv ART5", "msgbox Illustratorを起動してください。"}));
+    EXPECT_EQ(fixture.world.journal, (std::vector<std::string>{"appleevent misc actv ART5",
+                                                               "msgbox Illustratorを起動してください。"}));
 }
 
 } // namespace
