@@ -1,0 +1,255 @@
+// The platform bridge's host requests against the real korvane-host (on Qt's offscreen platform):
+// paths arrive byte for byte, malformed requests are refused without harm, and every way of the host
+// being absent ends in the empty text rather than a hang.
+#include "bridge/Bridge.h"
+#include "bridge/linux/HostLink.h"
+#include "framework/Process.h"
+#include "tests/support/TempDir.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace korvane::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+template <typename Condition> bool WaitUntil(Condition condition, std::chrono::milliseconds limit = 20s) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// A raw connection to the socket: sends `bytes` and reads until the host closes.
+std::string Exchange(const std::string& socketPath, const std::string& bytes) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return "(no connection)";
+    }
+    ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    ::shutdown(fd, SHUT_WR);
+    std::string reply;
+    char chunk[512];
+    ssize_t n;
+    while ((n = ::recv(fd, chunk, sizeof chunk, 0)) > 0)
+        reply.append(chunk, static_cast<std::size_t>(n));
+    ::close(fd);
+    return reply;
+}
+
+class HostLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::unsetenv("KORVANE_BRIDGE");
+        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::chmod(runtime.path().c_str(), 0700);
+        bridge::Install(bridge::MakePlatformService());
+    }
+    void TearDown() override { stopHost(SIGTERM); }
+
+    std::string socketPath() const { return runtime / "korvane/host.sock"; }
+    std::string journal() const { return runtime / "journal.txt"; }
+
+    // Starts korvane-host and waits until it answers.
+    void startHost(std::vector<std::string> options = {}) {
+        std::vector<std::string> words = {KORVANE_HOST_PATH, "--journal", journal()};
+        words.insert(words.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        ASSERT_EQ(::posix_spawn(&m_host, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+        ASSERT_TRUE(WaitUntil([&] {
+            return hostlink::Ask(hostlink::Request::Version, "", 1000, nullptr).has_value();
+        })) << "korvane-host did not start";
+    }
+    void stopHost(int signal) {
+        if (m_host <= 0)
+            return;
+        ::kill(m_host, signal);
+        ::waitpid(m_host, nullptr, 0);
+        m_host = 0;
+    }
+
+    TempDir runtime;
+    pid_t m_host = 0;
+};
+
+TEST_F(HostLinkTest, VersionComesFromTheHost) {
+    startHost({"--version", "15.1.0"});
+    EXPECT_EQ(bridge::Call("getAiVer"), "15.1.0");
+}
+
+TEST_F(HostLinkTest, ScriptPathsReachTheHostByteForByte) {
+    startHost();
+    struct Case {
+        const char* script;
+        const char* kind;
+        std::string path;
+    };
+    const std::vector<Case> cases = {
+        {"goas", "goas", "/tmp/plain.scpt"},
+        {"gojs", "gojs", "/tmp/a b/'single' \"double\" $(touch x) `id`;|&.jsx"},
+        {"gojs", "gojs", "/tmp/line one\nline two.jsx"},
+        {"goas", "goas", "/tmp/スクリプト/こんにちは.scpt"},
+        {"gojs", "gojs", std::string("/tmp/not utf-8 \xff\xfe\x80.js")},
+        {"gojs", "gojs", "/tmp/ends with a newline\n"},
+    };
+    std::string expected;
+    for (const Case& c : cases) {
+        bridge::Call(c.script, {c.path});
+        expected += hostlink::JournalRecord(c.kind, c.path);
+    }
+    EXPECT_EQ(Slurp(journal()), expected);
+}
+
+TEST_F(HostLinkTest, MalformedRequestsAreRefusedAndTheHostGoesOn) {
+    startHost();
+    const std::vector<std::pair<const char*, std::string>> requests = {
+        {"empty payload", hostlink::Frame("")},
+        {"unknown kind", hostlink::Frame("Xsomething")},
+        {"version with an argument", hostlink::Frame("Vextra")},
+        {"relative path", hostlink::Frame("Jrelative/path.jsx")},
+        {"empty path", hostlink::Frame("A")},
+        {"NUL in the path", hostlink::Frame(std::string("J/tmp/a\0b.jsx", 13))},
+        {"two frames", hostlink::Frame("V") + hostlink::Frame("V")},
+        {"length beyond the limit", std::string("\x7f\xff\xff\xff", 4) + "J/x"},
+    };
+    for (const auto& [what, bytes] : requests) {
+        std::string reply = Exchange(socketPath(), bytes);
+        hostlink::Taken taken = hostlink::TakeFrame(reply);
+        ASSERT_EQ(taken.status, hostlink::Taken::Complete) << what;
+        EXPECT_EQ(taken.payload.substr(0, 1), std::string(1, hostlink::kReplyRefused)) << what;
+    }
+    // A frame cut short gets no answer but does not stop the host either.
+    EXPECT_EQ(Exchange(socketPath(), std::string("\0\0\0\x10J/tm", 8)), "");
+    EXPECT_EQ(bridge::Call("getAiVer"), "14.0.0");
+    EXPECT_EQ(Slurp(journal()), "");
+}
+
+TEST_F(HostLinkTest, NoHostGivesTheEmptyText) {
+    // Never started, so no socket.
+    EXPECT_EQ(bridge::Call("getAiVer"), "");
+    EXPECT_EQ(bridge::Call("gojs", {std::string("/tmp/a.jsx")}), "");
+    // A socket file left behind by a host that was killed.
+    startHost();
+    stopHost(SIGKILL);
+    ASSERT_TRUE(std::filesystem::exists(socketPath()));
+    EXPECT_EQ(bridge::Call("getAiVer"), "");
+    EXPECT_EQ(bridge::Call("goas", {std::string("/tmp/a.scpt")}), "");
+    // A new host takes the stale socket's place.
+    startHost({"--version", "16.0.0"});
+    EXPECT_EQ(bridge::Call("getAiVer"), "16.0.0");
+}
+
+TEST_F(HostLinkTest, ASecondHostDoesNotTakeOverALiveOne) {
+    startHost();
+    fw::ProcessResult second = fw::RunProcess(KORVANE_HOST_PATH, {"--journal", journal()}, 20000);
+    EXPECT_FALSE(second.timedOut);
+    EXPECT_NE(second.exitCode, 0);
+    EXPECT_EQ(bridge::Call("getAiVer"), "14.0.0");
+}
+
+TEST_F(HostLinkTest, AHostThatDiesWhileRunningAScriptEndsTheWait) {
+    startHost({"--run-ms", "600000"});
+    auto call =
+        std::async(std::launch::async, [] { return bridge::Call("gojs", {std::string("/tmp/long.jsx")}); });
+    ASSERT_TRUE(WaitUntil([&] { return !Slurp(journal()).empty(); })) << "the host never got the script";
+    EXPECT_EQ(call.wait_for(300ms), std::future_status::timeout) << "the call did not wait for the script";
+    stopHost(SIGKILL);
+    ASSERT_EQ(call.wait_for(20s), std::future_status::ready) << "the call still waits for a dead host";
+    EXPECT_EQ(call.get(), "");
+}
+
+TEST_F(HostLinkTest, AHostThatNeverAnswersIsCutOff) {
+    // A listening socket whose owner never reads or replies.
+    ASSERT_TRUE(hostlink::SocketPath(true, nullptr).has_value());
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath().c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(fd, 4), 0);
+    auto call = std::async(std::launch::async, [] { return bridge::Call("getAiVer"); });
+    ASSERT_EQ(call.wait_for(30s), std::future_status::ready) << "getAiVer has no time limit";
+    EXPECT_EQ(call.get(), "");
+    ::close(fd);
+}
+
+TEST_F(HostLinkTest, TheSocketFolderMustBePrivate) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& folder)> prepare;
+    };
+    const std::vector<Case> cases = {
+        {"open to the group",
+         [](const std::string& folder) {
+             std::filesystem::create_directory(folder);
+             ::chmod(folder.c_str(), 0750);
+         }},
+        {"a link to a folder",
+         [this](const std::string& folder) {
+             std::filesystem::create_directory(runtime / "elsewhere");
+             ::chmod((runtime / "elsewhere").c_str(), 0700);
+             std::filesystem::create_directory_symlink(runtime / "elsewhere", folder);
+         }},
+        {"a file", [](const std::string& folder) { std::ofstream(folder) << "x"; }},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(runtime / "korvane");
+        c.prepare(runtime / "korvane");
+        std::string why;
+        EXPECT_FALSE(hostlink::SocketPath(true, &why).has_value()) << c.what;
+        EXPECT_FALSE(why.empty()) << c.what;
+        fw::ProcessResult host = fw::RunProcess(KORVANE_HOST_PATH, {"--journal", journal()}, 20000);
+        EXPECT_NE(host.exitCode, 0) << c.what << ": the host started on a folder that is not private";
+    }
+    std::filesystem::remove_all(runtime / "korvane");
+    ASSERT_TRUE(hostlink::SocketPath(true, nullptr).has_value());
+    struct stat info {};
+    ASSERT_EQ(::stat((runtime / "korvane").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST(FrontApplication, NoXServerGivesTheEmptyText) {
+    ::setenv("DISPLAY", ":31999", 1);
+    ::unsetenv("KORVANE_BRIDGE");
+    bridge::Install(bridge::MakePlatformService());
+    EXPECT_EQ(bridge::Call("frontAppli"), "");
+    EXPECT_EQ(bridge::Call("frontAppli"), "");
+    EXPECT_FALSE(bridge::Current().SendAppleEvent("misc", "actv", "ART5"));
+}
+
+} // namespace
+} // namespace korvane::test

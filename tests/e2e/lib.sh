@@ -1,0 +1,247 @@
+# Shared by the end-to-end tests: a private X display (Xvfb + openbox), the host stand-in, the palette,
+# and polling helpers. Source it, then call e2e_start_display. Everything started here is ended, by its
+# process id, when the test's shell exits.
+#
+# Needs: KORVANE (the palette binary) and KORVANE_HOST (korvane-host) in the environment.
+
+set -euo pipefail
+
+E2E_PIDS=()
+E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/korvane-e2e-XXXXXX")
+
+e2e_cleanup() {
+    local status=$?
+    local pid
+    # Last started, first ended, each before the next, so that no program sees its display vanish.
+    for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
+        pid=${E2E_PIDS[i]}
+        kill "$pid" 2>/dev/null || true
+        for _ in $(seq 1 40); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.05
+        done
+        kill -9 "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    if [ "$status" -ne 0 ] && [ -f "$E2E_TMP/korvane.err" ]; then
+        echo "--- palette's standard error:"
+        cat "$E2E_TMP/korvane.err"
+    fi
+    rm -rf "$E2E_TMP"
+    exit "$status"
+}
+trap e2e_cleanup EXIT
+trap 'exit 1' INT TERM
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Runs the command until it succeeds or `seconds` pass; false on timeout.
+wait_until() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds + 1))
+    local start
+    start=$(date +%s%N)
+    while :; do
+        if "$@" >/dev/null 2>&1; then
+            return 0
+        fi
+        if [ $(($(date +%s%N) - start)) -ge $((seconds * 1000000000)) ] || [ "$SECONDS" -ge "$deadline" ]; then
+            return 1
+        fi
+        sleep 0.05
+    done
+}
+
+# Private folders for everything the programs write: settings, the host's socket, the boot volume.
+e2e_private_environment() {
+    unset KORVANE_BRIDGE
+    export XDG_RUNTIME_DIR="$E2E_TMP/run"
+    export XDG_CONFIG_HOME="$E2E_TMP/config"
+    export KORVANE_VOLUME="$E2E_TMP/volume"
+    mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$KORVANE_VOLUME"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    export QT_QPA_PLATFORM=xcb
+    export LANG=C.UTF-8
+}
+
+wm_running() {
+    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'
+}
+
+# Starts Xvfb on a display number it picks itself, then openbox on it.
+e2e_start_display() {
+    e2e_private_environment
+    local fifo="$E2E_TMP/displayfd"
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>"$E2E_TMP/xvfb.err" &
+    E2E_PIDS+=($!)
+    local number
+    read -r -t 20 number <"$fifo" || fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.err")"
+    export DISPLAY=":$number"
+    openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+    E2E_PIDS+=($!)
+    wait_until 20 wm_running || fail "openbox did not start"
+}
+
+# The window id (decimal) of the first visible window of that WM_CLASS class and exact title.
+window_of() {
+    local id
+    for id in $(xdotool search --onlyvisible --class "^$1\$" 2>/dev/null); do
+        if [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$2" ]; then
+            echo "$id"
+            return 0
+        fi
+    done
+}
+
+has_window() {
+    [ -n "$(window_of "$1" "$2")" ]
+}
+
+visible_windows_of_class() {
+    xdotool search --onlyvisible --class "^$1\$" 2>/dev/null | sort
+}
+
+# The WM_CLASS class of the active window, or nothing.
+active_class() {
+    local id
+    id=$(xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p')
+    [ -n "$id" ] && [ "$id" != 0x0 ] || return 0
+    xprop -id "$id" WM_CLASS 2>/dev/null | sed -n 's/.*= ".*", "\(.*\)"$/\1/p'
+}
+
+active_class_is() {
+    [ "$(active_class)" = "$1" ]
+}
+
+# Starts the host stand-in with its journal in the test's folder; waits for its window and socket.
+e2e_start_host() {
+    "$KORVANE_HOST" --journal "$E2E_TMP/journal" "$@" 2>>"$E2E_TMP/host.err" &
+    E2E_HOST_PID=$!
+    E2E_PIDS+=($E2E_HOST_PID)
+    wait_until 20 has_window Illustrator Illustrator || fail "the host's window did not appear"
+    wait_until 10 test -S "$XDG_RUNTIME_DIR/korvane/host.sock" || fail "the host's socket did not appear"
+}
+
+e2e_stop_host() {
+    kill -9 "$E2E_HOST_PID"
+    wait "$E2E_HOST_PID" 2>/dev/null || true
+}
+
+is_dialog() {
+    xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG
+}
+
+# The palette's window: the shown window of class and title "Korvane" that is not a dialog.
+palette_window() {
+    local id
+    for id in $(xdotool search --onlyvisible --class '^Korvane$' 2>/dev/null); do
+        if [ "$(xdotool getwindowname "$id" 2>/dev/null)" = Korvane ] && ! is_dialog "$id"; then
+            echo "$id"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# The palette's message boxes that are on screen, one window id a line.
+message_boxes() {
+    local id
+    for id in $(xdotool search --onlyvisible --class '^Korvane$' 2>/dev/null); do
+        if is_dialog "$id"; then
+            echo "$id"
+        fi
+    done
+}
+
+message_box_count_is() {
+    [ "$(message_boxes | grep -c .)" -eq "$1" ]
+}
+
+# Starts the palette in the background, its standard error into korvane.err.
+e2e_launch_palette() {
+    "$KORVANE" 2>>"$E2E_TMP/korvane.err" &
+    E2E_PALETTE_PID=$!
+    E2E_PIDS+=($E2E_PALETTE_PID)
+}
+
+# Starts the palette; waits until its window is shown and sets E2E_PALETTE to its window id.
+e2e_start_palette() {
+    e2e_launch_palette
+    wait_until 20 palette_window || fail "the palette did not appear"
+    E2E_PALETTE=$(palette_window)
+}
+
+palette_shown() {
+    xwininfo -id "$E2E_PALETTE" | grep -q 'Map State: IsViewable'
+}
+
+palette_hidden() {
+    ! palette_shown
+}
+
+palette_ended() {
+    ! kill -0 "$E2E_PALETTE_PID" 2>/dev/null
+}
+
+# Dismisses the message box in front with the Return key, as a user would.
+dismiss_message() {
+    xdotool windowactivate --sync "$1" 2>/dev/null || true
+    xdotool key Return
+}
+
+# Makes `window` (decimal id) active through the window manager, as a click on it would.
+activate() {
+    xdotool windowactivate --sync "$1"
+}
+
+# The default scripts folder of host version 14 on the test's boot volume.
+default_scripts_folder() {
+    echo "$KORVANE_VOLUME/Applications/Adobe Illustrator CS4/Presets.localized/Scripts.localized"
+}
+
+# One pixel column of the palette window at x, as "y r g b" lines from the top.
+palette_column() {
+    import -window "$E2E_PALETTE" "$E2E_TMP/column.png"
+    convert "$E2E_TMP/column.png" -crop "1x10000+$1+0" +repage -depth 8 txt:- |
+        sed -n 's/^0,\([0-9]*\): *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3 \4/p'
+}
+
+# The list's rows as the palette draws them, measured rather than assumed, so that fonts and styles
+# do not matter: the list is the first white area from the top (under the menu bar), and a click on
+# its first row highlights a band as tall as one row. Sets ROW_TOP and ROW_HEIGHT in the palette
+# window's coordinates.
+measure_rows() {
+    local x list_top
+    x=$(($(xwininfo -id "$E2E_PALETTE" | sed -n 's/^ *Width: //p') - 12))
+    list_top=$(palette_column "$x" | awk '$2 == 255 && $3 == 255 && $4 == 255 { print $1; exit }')
+    [ -n "$list_top" ] || fail "could not find the list in the palette"
+    xdotool mousemove --window "$E2E_PALETTE" "$x" $((list_top + 3)) click 1
+    highlighted_band() {
+        read -r ROW_TOP ROW_HEIGHT < <(palette_column "$x" | awk '
+            { blue = ($4 > $2 + 60) }
+            blue && top == "" { top = $1 }
+            !blue && top != "" && end == "" { end = $1 }
+            END { if (top != "" && end != "") print top, end - top }')
+        [ -n "${ROW_TOP:-}" ] && [ "$ROW_HEIGHT" -ge 8 ]
+    }
+    wait_until 5 highlighted_band || fail "no row was highlighted by a click on the list"
+    highlighted_band
+}
+
+# Double-clicks the row with that index (from 0) of the palette's list.
+double_click_row() {
+    local y=$((ROW_TOP + $1 * ROW_HEIGHT + ROW_HEIGHT / 2))
+    xdotool mousemove --window "$E2E_PALETTE" 30 "$y" click --repeat 2 --delay 60 1
+}
+
+# The expected journal record for a script: "<kind> <byte count> <path bytes>\n".
+journal_record() {
+    local count
+    count=$(LC_ALL=C; printf '%s' "$2" | wc -c)
+    printf '%s %d %s\n' "$1" "$count" "$2"
+}
