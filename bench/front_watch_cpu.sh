@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# What watching the front application costs: the CPU time korvane uses while the host stays in front,
+# on Xvfb with openbox, as a share of one core. Measured twice: with the platform's own bridge, which
+# asks the X server in-process every second, and with a KORVANE_BRIDGE folder whose 169-frontAppli
+# starts a helper that runs xprop, counting the helpers' CPU time too. Builds nothing.
+#
+#   bench/front_watch_cpu.sh [path/to/korvane [path/to/korvane-host]]     (SECONDS_PER_RUN=60)
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+export KORVANE=$(realpath "${1:-$here/build/korvane}")
+export KORVANE_HOST=$(realpath "${2:-$here/build/host/korvane-host}")
+duration=${SECONDS_PER_RUN:-60}
+[ -x "$KORVANE" ] && [ -x "$KORVANE_HOST" ] || { echo "build korvane and korvane-host first" >&2; exit 2; }
+
+source "$here/tests/e2e/lib.sh"
+e2e_start_display
+folder=$(default_scripts_folder)
+mkdir -p "$folder"
+touch "$folder/a.jsx"
+ticks_per_second=$(getconf CLK_TCK)
+
+# CPU ticks of the process: its own, and with its waited-for children's.
+own_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
+all_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 + $14 + $15 }'; }
+
+# Starts the palette, puts the host in front, and prints the palette's CPU share (percent of one
+# core) over `duration` seconds, counted by `counter`.
+measure() {
+    local counter=$1
+    e2e_start_palette
+    activate "$(window_of Illustrator Illustrator)"
+    wait_until 5 active_class_is Illustrator || fail "the host did not come to the front"
+    sleep 2 # start-up is not what is measured
+    local before after
+    before=$($counter "$E2E_PALETTE_PID")
+    sleep "$duration"
+    active_class_is Illustrator && palette_shown || fail "the host left the front during the run"
+    after=$($counter "$E2E_PALETTE_PID")
+    kill "$E2E_PALETTE_PID"
+    wait_until 10 palette_ended || kill -9 "$E2E_PALETTE_PID"
+    awk -v t="$((after - before))" -v hz="$ticks_per_second" -v s="$duration" \
+        'BEGIN { printf "%.4f", 100 * t / hz / s }'
+}
+
+e2e_start_host
+in_process=$(measure own_ticks)
+
+helpers="$E2E_TMP/helpers"
+mkdir -p "$helpers"
+printf '#!/bin/sh\necho 14.0.0\n' >"$helpers/168-getAiVer"
+cat >"$helpers/169-frontAppli" <<'HELPER'
+#!/bin/sh
+id=$(xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p')
+[ -n "$id" ] || exit 0
+xprop -id "$id" WM_CLASS | sed -n 's/.*= ".*", "\(.*\)"$/\1/p'
+HELPER
+chmod +x "$helpers"/*
+by_helper=$(KORVANE_BRIDGE="$helpers" measure all_ticks)
+
+echo "korvane's CPU time with the host in front, ${duration} s each, as a share of one core:"
+printf '  in-process X11 watcher:            %8.4f %%  (goal: at most 0.1 %%)\n' "$in_process"
+printf '  helper process each second (xprop): %7.4f %%\n' "$by_helper"
+awk -v a="$in_process" -v b="$by_helper" 'BEGIN {
+    if (a > 0) printf "  the helper costs %.0f times as much\n", b / a
+    else print "  the in-process watcher used less than one clock tick" }'
