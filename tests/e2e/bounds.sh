@@ -23,6 +23,10 @@ close_palette() {
     # The window manager's close request, as the title bar's close button sends it.
     wmctrl -i -c "$E2E_PALETTE"
     wait_until 10 palette_ended || fail "the palette did not end when closed"
+    # A clean end: status 0, which also means no sanitizer report in an instrumented build.
+    local status=0
+    wait "$E2E_PALETTE_PID" || status=$?
+    [ "$status" -eq 0 ] || fail "the palette ended with status $status"
 }
 
 e2e_start_host
