@@ -24,7 +24,7 @@ void Control::Apply() {
     widget->setVisible(Visible);
     QFont font = QApplication::font();
     if (TextSize > 0)
-        font.setPointSize(TextSize);
+        font.setPixelSize(TextSize);
     widget->setFont(font);
     if (m_window)
         m_window->LayoutControls();

@@ -29,7 +29,9 @@ public:
     bool Enabled = true;
     bool Visible = true;
     std::string TextFont = "System";
-    int TextSize = 0; // points; 0 is the system size
+    // Points of the old platform, where a point was a pixel: text keeps the size the controls' pixel
+    // rectangles were drawn for. 0 is the system size.
+    int TextSize = 0;
 
     // The toolkit widget, made on first use with the window's content area as parent.
     virtual QWidget* Widget() = 0;

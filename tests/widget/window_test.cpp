@@ -34,8 +34,8 @@ TEST(Window, OpensAsTheKorvanePaletteWithItsControlsInPlace) {
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_TRUE(native->testAttribute(Qt::WA_ShowWithoutActivating));
-    EXPECT_EQ(w.LB1->Widget()->font().pointSize(), 10);
-    EXPECT_EQ(w.BevelButton1->Widget()->font().pointSize(), 10);
+    EXPECT_EQ(w.LB1->Widget()->font().pixelSize(), 10);
+    EXPECT_EQ(w.BevelButton1->Widget()->font().pixelSize(), 10);
     EXPECT_EQ(w.Timer1->Mode, 0); // stopped by the fixture; the palette starts it repeating every 1000 ms
     EXPECT_EQ(w.Timer1->Period, 1000);
     EXPECT_EQ(w.Timer1->Window(), &w);
