@@ -27,4 +27,14 @@ for answer in Finder Korvane "" ILLUSTRATOR "Adobe Illustrator" korvane; do
     esac
 done
 [ ! -s "$E2E_TMP/korvane.err" ] || fail "unexpected complaints: $(cat "$E2E_TMP/korvane.err")"
+
+# The desktop's quit request (SIGTERM at logout) closes the palette like its close button: the
+# settings are written and the program ends with status 0.
+kill -TERM "$E2E_PALETTE_PID"
+wait_until 5 palette_ended || fail "the palette did not end on SIGTERM"
+status=0
+wait "$E2E_PALETTE_PID" || status=$?
+[ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
+[ "$(sed -n 5p "$XDG_CONFIG_HOME/korvane.pref")" = "$folder" ] || fail "settings not written on SIGTERM"
+[ "$(wc -l <"$XDG_CONFIG_HOME/korvane.pref")" -eq 5 ] || fail "the settings file is not five lines"
 echo "ok"
