@@ -39,6 +39,9 @@ bool HasNul(const std::string& program, const std::vector<std::string>& argument
 
 using Clock = std::chrono::steady_clock;
 
+// Signals whose handling a child starts with afresh, whatever ours is.
+constexpr int kResetSignals[] = {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD};
+
 } // namespace
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
@@ -68,7 +71,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     posix_spawnattr_setsigmask(&attributes, &none);
     sigset_t defaults;
     sigemptyset(&defaults);
-    for (int signal : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD})
+    for (int signal : kResetSignals)
         sigaddset(&defaults, signal);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
 
@@ -174,7 +177,7 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int signal : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD})
+        for (int signal : kResetSignals)
             ::signal(signal, SIG_DFL);
         if (devNull >= 0)
             ::dup2(devNull, 0);

@@ -236,8 +236,13 @@ int Window::Height() const {
 void Window::SetBounds(int left, int top, int width, int height) {
     int bar = MenuBarHeight();
     m_widget->setGeometry(left, top - bar, width, height + bar);
+    FitContent();
+}
+
+void Window::FitContent() {
     // Before the window is shown its layout has not run; the content area follows at once so that
     // controls and bounds agree from the start.
+    int bar = MenuBarHeight();
     m_content->setGeometry(0, bar, m_widget->width(), m_widget->height() - bar);
 }
 
@@ -252,12 +257,12 @@ void Window::SetTop(int top) {
 // Size alone leaves the position to the window manager until one is set.
 void Window::SetWidth(int width) {
     m_widget->resize(width, m_widget->height());
-    m_content->setGeometry(0, MenuBarHeight(), m_widget->width(), m_widget->height() - MenuBarHeight());
+    FitContent();
 }
 
 void Window::SetHeight(int height) {
     m_widget->resize(m_widget->width(), height + MenuBarHeight());
-    m_content->setGeometry(0, MenuBarHeight(), m_widget->width(), m_widget->height() - MenuBarHeight());
+    FitContent();
 }
 
 void Window::EnsureOnScreen() {

@@ -91,6 +91,7 @@ private:
     void RunCloseEvent();
     int MenuBarHeight() const;
     void SetBounds(int left, int top, int width, int height);
+    void FitContent();
 
     std::unique_ptr<Widget> m_widget;
     ContentArea* m_content = nullptr;
