@@ -1,5 +1,11 @@
-#include "app/App.h"
+// Korvane: the toolkit first, then the runtime that owns everything of the program; scope ends them
+// in reverse.
+#include "app/Runtime.h"
+#include "framework/Application.h"
 
 int main(int argc, char** argv) {
-    return korvane::RunApplication(argc, argv);
+    fw::Application application(argc, argv);
+    application.UseToolkitLanguage("ja"); // every text the user sees is Japanese, the toolkit's buttons too
+    korvane::Runtime runtime;
+    return runtime.Run();
 }

@@ -1,20 +1,11 @@
-// The bridge's table and its current service.
+// The bridge's table, and calls through the runtime's service.
 #include "bridge/Bridge.h"
 
-#include "framework/Dialogs.h"
-#include "framework/Seams.h"
+#include "app/Runtime.h"
 
 #include <cstdlib>
 
 namespace korvane::bridge {
-namespace {
-
-std::unique_ptr<Service>& Installed() {
-    static std::unique_ptr<Service> service;
-    return service;
-}
-
-} // namespace
 
 const Script* FindScript(std::string_view name) {
     for (const Script& script : kScripts) {
@@ -26,30 +17,18 @@ const Script* FindScript(std::string_view name) {
 
 std::string Call(std::string_view name, const std::vector<Argument>& arguments) {
     const Script* script = FindScript(name);
-    if (script == nullptr)
+    Runtime& runtime = Runtime::Current();
+    if (script == nullptr || runtime.Quitting())
         return {};
-    std::string result = Current().Run(*script, arguments);
+    std::string result = runtime.Bridge().Run(*script, arguments);
     return script->hasResult ? result : std::string();
 }
 
-void Install(std::unique_ptr<Service> service) {
-    Installed() = std::move(service);
-    fw::SetAppleEventSender([](const fw::AppleEvent& event) {
-        return Current().SendAppleEvent(event.eventClass, event.eventID, event.creator);
-    });
-}
-
-Service& Current() {
-    if (!Installed())
-        Install(MakeDefaultService());
-    return *Installed();
-}
-
-std::unique_ptr<Service> MakeDefaultService() {
+std::unique_ptr<Service> MakeDefaultService(fw::Runtime& runtime) {
     const char* folder = std::getenv("KORVANE_BRIDGE");
     if (folder != nullptr && folder[0] != '\0')
         return MakeFolderService(folder);
-    return MakePlatformService();
+    return MakePlatformService(runtime);
 }
 
 } // namespace korvane::bridge

@@ -10,6 +10,10 @@
 #include <variant>
 #include <vector>
 
+namespace fw {
+class Runtime;
+}
+
 namespace korvane::bridge {
 
 // An integer argument travels as a 32-bit integer, anything else as text.
@@ -44,22 +48,20 @@ public:
                                 const std::string& creator) = 0;
 };
 
-// Runs the script of that name with the arguments and returns its result text; the empty text for
-// an unknown script, a script without a result, or any failure.
+// Runs the script of that name with the arguments, through the runtime's service, and returns its
+// result text; the empty text for an unknown script, a script without a result, or any failure. Once
+// the program is quitting no script runs.
 std::string Call(std::string_view name, const std::vector<Argument>& arguments = {});
-
-// Makes `service` the one that serves every call from now on, Apple events included.
-void Install(std::unique_ptr<Service> service);
-Service& Current();
 
 // The service the program starts with: the KORVANE_BRIDGE folder when that names one, else the
 // platform's own.
-std::unique_ptr<Service> MakeDefaultService();
+std::unique_ptr<Service> MakeDefaultService(fw::Runtime& runtime);
 
 // Runs the executables "<id>-<name>" of a folder, and "appleevent" for the activate event.
 std::unique_ptr<Service> MakeFolderService(std::string folder);
 
-// The platform's own answers.
-std::unique_ptr<Service> MakePlatformService();
+// The platform's own answers, for the program that `runtime` runs (its windows are the ones brought
+// to the front). Each platform folder serves it (platform/linux/BridgeService.cpp).
+std::unique_ptr<Service> MakePlatformService(fw::Runtime& runtime);
 
 } // namespace korvane::bridge

@@ -2,7 +2,6 @@
 // Timer on a QTimer.
 #include "framework/Controls.h"
 
-#include "framework/Dialogs.h"
 #include "framework/ListboxModel.h"
 #include "framework/Runtime.h"
 #include "framework/Window.h"
@@ -251,7 +250,7 @@ void Timer::Reset() {
 void Timer::Fire() {
     if (m_owner != nullptr && !m_owner->IsOpen())
         return;
-    if (ModalDialogOpen())
+    if (Runtime* runtime = Runtime::Current(); runtime != nullptr && runtime->ModalOpen())
         return;
     if (Action)
         Dispatch(Name + " Action", Action);

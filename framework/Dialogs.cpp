@@ -1,90 +1,35 @@
-// The message box, the folder dialog and Apple events, each with its seam for tests.
+// The message box, the folder dialog and Apple events, through the runtime.
 #include "framework/Dialogs.h"
 
 #include "framework/FolderItem.h"
-#include "framework/Seams.h"
-
-#include <QFile>
-#include <QFileDialog>
-#include <QGridLayout>
-#include <QLabel>
-#include <QMessageBox>
+#include "framework/Platform.h"
+#include "framework/Runtime.h"
 
 namespace fw {
-namespace {
 
-int g_modalDepth = 0;
-
-// Marks the time a modal dialog is up.
-class ModalScope {
-public:
-    ModalScope() { ++g_modalDepth; }
-    ~ModalScope() { --g_modalDepth; }
-    ModalScope(const ModalScope&) = delete;
-    ModalScope& operator=(const ModalScope&) = delete;
-};
-
-AppleEventSender& Sender() {
-    static AppleEventSender sender;
-    return sender;
-}
-
-} // namespace
-
-Seams& TestSeams() {
-    static Seams seams;
-    return seams;
-}
-
-void SetAppleEventSender(AppleEventSender sender) {
-    Sender() = std::move(sender);
-}
-
-bool ModalDialogOpen() {
-    return g_modalDepth > 0;
-}
-
-void MsgBox(const std::string& text) {
-    ModalScope modal;
-    if (auto& seam = TestSeams().msgBox) {
-        seam(text);
+void MsgBox(const std::string& text, Window* parent) {
+    Runtime& runtime = Need(Runtime::Current());
+    if (runtime.Quitting())
         return;
-    }
-    QMessageBox box;
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.setIcon(QMessageBox::NoIcon);
-    box.setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
+    Runtime::ModalScope modal(runtime);
+    runtime.GetPlatform().ShowMessage(parent, text);
 }
 
-std::shared_ptr<FolderItem> SelectFolderDialog::ShowModal() {
-    ModalScope modal;
-    if (auto& seam = TestSeams().selectFolder)
-        return seam(*this);
-    QFileDialog dialog;
-    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.resize(720, 460);
-    dialog.setWindowTitle(QString::fromStdString(Title));
-    if (!ActionButtonCaption.empty())
-        dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(ActionButtonCaption));
-    if (!PromptText.empty()) {
-        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
-            auto* prompt = new QLabel(QString::fromStdString(PromptText), &dialog);
-            grid->addWidget(prompt, grid->rowCount(), 0, 1, grid->columnCount());
-        }
-    }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+std::shared_ptr<FolderItem> SelectFolderDialog::ShowModal(Window* parent) {
+    Runtime& runtime = Need(Runtime::Current());
+    if (runtime.Quitting())
         return nullptr;
-    QByteArray path = QFile::encodeName(dialog.selectedFiles().first());
-    return GetFolderItem(std::string(path.constData(), static_cast<std::size_t>(path.size())));
+    Runtime::ModalScope modal(runtime);
+    FolderItemRef chosen = runtime.GetPlatform().ChooseFolder(parent, *this);
+    // A choice made as the application began to quit is not acted on.
+    return runtime.Quitting() ? nullptr : chosen;
 }
 
 bool AppleEvent::Send() const {
-    return Sender() ? Sender()(*this) : false;
+    Runtime& runtime = Need(Runtime::Current());
+    if (runtime.Quitting() || !runtime.appleEventSender)
+        return false;
+    return runtime.appleEventSender(*this);
 }
 
 std::shared_ptr<AppleEvent> NewAppleEvent(std::string eventClass, std::string eventID, std::string creator) {

@@ -1,5 +1,6 @@
 // Modal things: the message box, the folder dialog, and the Apple event that activates another
-// application.
+// application. Each goes through the runtime's platform; once quitting has begun none of them is
+// shown or sent.
 #pragma once
 
 #include <memory>
@@ -8,22 +9,22 @@
 namespace fw {
 
 class FolderItem;
+class Window;
 
-// While a modal message box or dialog of the framework is up, timers hold their ticks: what the
-// program does with its windows around a dialog (hiding the palette while the folder dialog is open)
-// is not undone by a tick in the middle of it.
-bool ModalDialogOpen();
-
-// Shows `text` in a modal message box above every window and waits until the user dismisses it.
-void MsgBox(const std::string& text);
+// Shows `text` in a modal message box above every window, over `parent` when it is given, and waits
+// until the user dismisses it.
+void MsgBox(const std::string& text, Window* parent = nullptr);
 
 class SelectFolderDialog {
 public:
     std::string ActionButtonCaption;
     std::string Title;
     std::string PromptText;
-    // The folder the user chose, or nil when the dialog was cancelled.
-    std::shared_ptr<FolderItem> ShowModal();
+    // The folder the dialog opens in; nil: the platform's choice.
+    std::shared_ptr<FolderItem> InitialDirectory;
+    // The folder the user chose, or nil when the dialog was cancelled. The dialog opens over `parent`
+    // when it is given.
+    std::shared_ptr<FolderItem> ShowModal(Window* parent = nullptr);
 };
 
 struct AppleEvent {

@@ -2,8 +2,8 @@
 // extended attribute.
 #include "framework/FolderItem.h"
 
-#include "framework/Process.h"
-#include "framework/Seams.h"
+#include "framework/Platform.h"
+#include "framework/Runtime.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -15,13 +15,10 @@
 #include <dirent.h>
 #include <iostream>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace fw {
 namespace {
-
-constexpr const char* kTypeAttribute = "user.mactype";
 
 std::string StripTrailingSlashes(std::string path) {
     while (path.size() > 1 && path.back() == '/')
@@ -131,9 +128,7 @@ bool FolderItem::Exists() const {
 }
 
 std::string FolderItem::MacType() const {
-    char code[16] = {};
-    ssize_t n = ::getxattr(m_path.c_str(), kTypeAttribute, code, sizeof code);
-    return n > 0 ? std::string(code, static_cast<std::size_t>(n)) : std::string();
+    return ReadTypeCode(m_path);
 }
 
 void FolderItem::SetMacType(const std::string& code) {
@@ -142,24 +137,12 @@ void FolderItem::SetMacType(const std::string& code) {
 }
 
 void FolderItem::ApplyMacType() const {
-    // Many file systems (tmpfs without xattr support, some network mounts) refuse; the code is a
-    // courtesy to other tools, so a refusal is not an error.
     if (m_macType)
-        ::setxattr(m_path.c_str(), kTypeAttribute, m_macType->data(), m_macType->size(), 0);
+        WriteTypeCode(m_path, *m_macType);
 }
 
 void FolderItem::Launch(bool activate) const {
-    if (auto& seam = TestSeams().launch) {
-        seam(*this, activate);
-        return;
-    }
-    bool started = false;
-    if (!IsFolder(m_path) && ::access(m_path.c_str(), X_OK) == 0)
-        started = StartDetached(m_path, {});
-    else
-        started = StartDetached("xdg-open", {m_path});
-    if (!started)
-        std::cerr << "korvane: could not launch " << m_path << '\n';
+    Need(Runtime::Current()).GetPlatform().Launch(*this, activate);
 }
 
 TextInputStreamRef FolderItem::OpenAsTextFile() const {

@@ -2,7 +2,6 @@
 // follow resizes by the edges they are locked to.
 #include "framework/Window.h"
 
-#include "framework/Application.h"
 #include "framework/Controls.h"
 #include "framework/Menu.h"
 #include "framework/Runtime.h"
@@ -15,11 +14,6 @@
 #include <algorithm>
 
 namespace fw {
-
-std::vector<Window*>& OpenWindows() {
-    static std::vector<Window*> windows;
-    return windows;
-}
 
 class Window::Widget : public QMainWindow {
 public:
@@ -62,8 +56,8 @@ Window::Window() : m_widget(std::make_unique<Widget>(*this)) {
 }
 
 Window::~Window() {
-    auto& windows = OpenWindows();
-    windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+    if (Runtime* runtime = Runtime::Current())
+        runtime->NoteClosed(this);
 }
 
 QMainWindow* Window::NativeWindow() const {
@@ -77,7 +71,8 @@ QWidget* Window::Content() const {
 void Window::Open() {
     m_opening = true;
     m_open = true;
-    OpenWindows().push_back(this);
+    if (Runtime* runtime = Runtime::Current())
+        runtime->NoteOpened(this);
     if (LayoutEvent)
         Dispatch("Layout", LayoutEvent);
     ApplyProperties();
@@ -173,8 +168,8 @@ void Window::RunCloseEvent() {
     if (CloseEvent)
         Dispatch("Close", CloseEvent);
     m_open = false;
-    auto& windows = OpenWindows();
-    windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+    if (Runtime* runtime = Runtime::Current())
+        runtime->NoteClosed(this);
 }
 
 void Window::SetMenuBar(std::shared_ptr<MenuBar> bar) {
@@ -199,8 +194,9 @@ void Window::SetMenuBar(std::shared_ptr<MenuBar> bar) {
                     action->setShortcut(QKeySequence(QString::fromStdString(key)));
                 if (item->IsQuit()) {
                     action->setMenuRole(QAction::QuitRole);
-                    QObject::connect(action, &QAction::triggered, action,
-                                     [] { Dispatch("Quit", [] { Application::QuitRequested(); }); });
+                    QObject::connect(action, &QAction::triggered, action, [] {
+                        Dispatch("Quit", [] { Need(Runtime::Current()).RequestQuit(); });
+                    });
                 }
             }
         }

@@ -15,11 +15,6 @@ namespace fw {
 class Control;
 class MenuBar;
 
-class Window;
-
-// The windows that are open now, in the order they opened.
-std::vector<Window*>& OpenWindows();
-
 class Window {
 public:
     Window();
@@ -85,6 +80,7 @@ private:
     friend class Widget;
     friend class ContentArea;
     friend class Control;
+    friend class Runtime;
 
     void ApplyProperties();
     void LayoutControls();

@@ -2,7 +2,7 @@
 // whoever reaches the socket is the user.
 #include "host/HostServer.h"
 
-#include "bridge/linux/HostLink.h"
+#include "platform/linux/HostLink.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>

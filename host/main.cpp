@@ -3,10 +3,10 @@
 //   korvane-host [--version TEXT] [--journal FILE] [--run-ms N]
 //
 // It shows a window of class and title "Illustrator", answers the palette on its private local socket
-// (bridge/linux/HostLink.h), and appends one record per script it is handed to the journal file
+// (platform/linux/HostLink.h), and appends one record per script it is handed to the journal file
 // (default: journal beside the socket), in the form "<goas|gojs> <byte count> <path bytes>\n".
 // --run-ms makes each script take that long before the answer.
-#include "bridge/linux/HostLink.h"
+#include "platform/linux/HostLink.h"
 #include "host/HostServer.h"
 #include "host/HostWindow.h"
 

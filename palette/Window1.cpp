@@ -2,6 +2,7 @@
 // watcher, the folder chooser and messages.
 #include "palette/Window1.h"
 
+#include "app/Runtime.h"
 #include "bridge/Bridge.h"
 #include "framework/Dialogs.h"
 #include "framework/Runtime.h"
@@ -23,41 +24,30 @@ constexpr const char* kStartHost = "Illustratorを起動してください。";
 constexpr const char* kHostName = "Illustrator";
 constexpr const char* kOwnName = "Korvane";
 
-Window1* g_current = nullptr;
-
-std::vector<std::unique_ptr<Window1>>& Made() {
-    static std::vector<std::unique_ptr<Window1>> windows;
-    return windows;
-}
-
 } // namespace
 
 Window1& Window1::Accessor() {
-    if (g_current != nullptr && g_current->IsOpen())
-        return *g_current;
-    Made().push_back(std::make_unique<Window1>());
-    Window1& window = *Made().back();
+    Runtime& runtime = Runtime::Current();
+    if (runtime.palette != nullptr && runtime.palette->IsOpen())
+        return *runtime.palette;
+    if (runtime.Quitting()) {
+        // No new palette once quitting has begun; the closed one still answers, doing nothing.
+        return fw::Need(runtime.palette);
+    }
+    Window1& window = runtime.Adopt(std::make_unique<Window1>());
+    runtime.palette = &window; // the accessor called from inside Open yields this palette
     window.Open();
     return window;
 }
 
-void Window1::ReleaseAll() {
-    g_current = nullptr;
-    Made().clear();
-}
-
 Window1::Window1() {
-    g_current = this;
     LayoutEvent = [this] { Layout(); };
     CreateControlsEvent = [this] { CreateControls(); };
     OpenEvent = [this] { Event_Open(); };
     CloseEvent = [this] { Event_Close(); };
 }
 
-Window1::~Window1() {
-    if (g_current == this)
-        g_current = nullptr;
-}
+Window1::~Window1() = default;
 
 // --- start-up and close ---
 
@@ -278,9 +268,10 @@ void Window1::BevelButton1_Action() {
     dialog->ActionButtonCaption = "選択";
     dialog->Title = "スクリプトフォルダ指定";
     dialog->PromptText = "スクリプトフォルダを選択してください。";
-    Accessor().SetVisible(false);
-    fw::FolderItemRef chosen = dialog->ShowModal();
-    Accessor().SetVisible(true);
+    dialog->InitialDirectory = gMyScriptFolder;
+    SetVisible(false);
+    fw::FolderItemRef chosen = dialog->ShowModal(this);
+    SetVisible(true);
     AI_ACCTIVE();
     if (!chosen)
         return;
@@ -292,14 +283,14 @@ void Window1::BevelButton1_Action() {
 
 void Window1::my_msgbox(const std::string& text) {
     bridge::Call("acctivemyapp");
-    fw::MsgBox(text);
+    fw::MsgBox(text, this);
     AI_ACCTIVE();
 }
 
 void Window1::AI_ACCTIVE() {
     std::shared_ptr<fw::AppleEvent> event = fw::NewAppleEvent("misc", "actv", "ART5");
     if (!fw::Need(event).Send())
-        fw::MsgBox(kStartHost);
+        fw::MsgBox(kStartHost, this);
 }
 
 // --- menu items ---

@@ -33,11 +33,10 @@ private:
 
 class Window1 : public fw::Window {
 public:
-    // The Window1 accessor: the open palette, or a new one, laid out and opened. Called from inside
-    // the palette's own Open it yields that palette.
+    // The Window1 accessor: the open palette, or a new one, laid out and opened, which the runtime
+    // keeps. Called from inside the palette's own Open it yields that palette. Once quitting has
+    // begun no palette is made: the last one (closed) answers, or NilObjectException when none was.
     static Window1& Accessor();
-    // Drops every palette made so far, for the end of the run (and between tests).
-    static void ReleaseAll();
 
     Window1();
     ~Window1() override;

@@ -1,15 +1,11 @@
 // MenuBar1: built once, item by item, in the order the menus show them.
 #include "palette/menus/MenuBar1.h"
 
+#include "app/Runtime.h"
 #include "framework/Runtime.h"
 
 namespace korvane {
 namespace {
-
-std::shared_ptr<MenuBar1>& Instance() {
-    static std::shared_ptr<MenuBar1> instance;
-    return instance;
-}
 
 // One row: the item is made, named, enabled automatically, given its text and (separators aside)
 // its shortcut, then appended to `place`.
@@ -26,15 +22,12 @@ void AddItem(fw::MenuItem& place, fw::MenuItemRef item, const char* name, const 
 } // namespace
 
 std::shared_ptr<MenuBar1> MenuBar1::Accessor() {
-    if (!Instance()) {
-        Instance() = std::make_shared<MenuBar1>();
-        Instance()->Constructor();
+    Runtime& runtime = Runtime::Current();
+    if (!runtime.menuBar) {
+        runtime.menuBar = std::make_shared<MenuBar1>();
+        runtime.menuBar->Constructor();
     }
-    return Instance();
-}
-
-void MenuBar1::Release() {
-    Instance().reset();
+    return runtime.menuBar;
 }
 
 void MenuBar1::Constructor() {

@@ -9,9 +9,8 @@ namespace korvane {
 
 class MenuBar1 : public fw::MenuBar {
 public:
-    // The one instance, made on the first call.
+    // The runtime's menu bar, made on the first call.
     static std::shared_ptr<MenuBar1> Accessor();
-    static void Release();
 
     void Constructor();
     void Untitled0(); // the File menu

@@ -1,9 +1,10 @@
 // The platform bridge's host requests against the real korvane-host (on Qt's offscreen platform):
 // paths arrive byte for byte, malformed requests are refused without harm, and every way of the host
 // being absent ends in the empty text rather than a hang.
+#include "app/Runtime.h"
 #include "bridge/Bridge.h"
-#include "bridge/linux/HostLink.h"
 #include "framework/Process.h"
+#include "platform/linux/HostLink.h"
 #include "tests/support/TempDir.h"
 
 #include <chrono>
@@ -74,9 +75,13 @@ protected:
         ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::chmod(runtime.path().c_str(), 0700);
-        bridge::Install(bridge::MakePlatformService());
+        program = std::make_unique<Runtime>();
     }
-    void TearDown() override { stopHost(SIGTERM); }
+    void TearDown() override {
+        stopHost(SIGTERM);
+        program.reset();
+    }
+    std::unique_ptr<Runtime> program;
 
     std::string socketPath() const { return runtime / "korvane/host.sock"; }
     std::string journal() const { return runtime / "journal.txt"; }
@@ -245,10 +250,10 @@ TEST_F(HostLinkTest, TheSocketFolderMustBePrivate) {
 TEST(FrontApplication, NoXServerGivesTheEmptyText) {
     ::setenv("DISPLAY", ":31999", 1);
     ::unsetenv("KORVANE_BRIDGE");
-    bridge::Install(bridge::MakePlatformService());
+    Runtime runtime;
     EXPECT_EQ(bridge::Call("frontAppli"), "");
     EXPECT_EQ(bridge::Call("frontAppli"), "");
-    EXPECT_FALSE(bridge::Current().SendAppleEvent("misc", "actv", "ART5"));
+    EXPECT_FALSE(runtime.Bridge().SendAppleEvent("misc", "actv", "ART5"));
 }
 
 } // namespace

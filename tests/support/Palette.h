@@ -2,10 +2,11 @@
 // launches, all noted in one journal so that tests can check the order of what happened.
 #pragma once
 
+#include "app/Runtime.h"
 #include "bridge/Bridge.h"
 #include "framework/Dialogs.h"
 #include "framework/FolderItem.h"
-#include "framework/Seams.h"
+#include "framework/Platform.h"
 #include "palette/Window1.h"
 #include "palette/menus/MenuBar1.h"
 #include "tests/support/TempDir.h"
@@ -15,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,10 @@ struct World {
     std::deque<std::string> frontAnswers;       // successive frontAppli answers, then answers["frontAppli"]
     bool hostRunning = true;                    // whether the activate event reaches the host
     std::function<fw::FolderItemRef()> chooseFolder = [] { return nullptr; };
+    std::function<void()> duringModal; // runs while a message box or the folder dialog is up
+    std::vector<fw::Window*> parents;  // the parent each message box and dialog was given
+    std::function<void()> systemQuit;  // what the runtime runs on the system's quit request
+    bool quitPending = false;
 };
 
 class RecordingService : public bridge::Service {
@@ -59,35 +65,63 @@ private:
     World& m_world;
 };
 
-// Sets up the world, the preferences folder and the boot volume in temp folders; opens the palette on
-// demand; closes and drops it at the end.
+// The platform as a test sees it: message boxes, the folder dialog and launches are noted in the
+// world's journal instead of being shown or started; quit requests come when the test says so.
+class RecordingPlatform : public fw::Platform {
+public:
+    explicit RecordingPlatform(World& world) : m_world(world) {}
+
+    void ShowMessage(fw::Window* parent, const std::string& text) override {
+        m_world.journal.push_back("msgbox " + text);
+        m_world.parents.push_back(parent);
+        if (m_world.duringModal)
+            m_world.duringModal();
+    }
+    fw::FolderItemRef ChooseFolder(fw::Window* parent, const fw::SelectFolderDialog& dialog) override {
+        auto* palette = dynamic_cast<Window1*>(parent);
+        m_world.journal.push_back("dialog " + dialog.Title + " | " + dialog.ActionButtonCaption + " | " +
+                                  dialog.PromptText + " | palette " +
+                                  (palette != nullptr && palette->Visible() ? "shown" : "hidden"));
+        m_world.parents.push_back(parent);
+        if (m_world.duringModal)
+            m_world.duringModal();
+        return m_world.chooseFolder();
+    }
+    void Launch(const fw::FolderItem& item, bool activate) override {
+        m_world.journal.push_back(std::string("launch ") + item.AbsolutePath() + (activate ? " front" : ""));
+    }
+    void WatchQuitRequests(std::function<void()> quit) override { m_world.systemQuit = std::move(quit); }
+    bool QuitRequestPending() const override { return m_world.quitPending; }
+
+private:
+    World& m_world;
+};
+
+// Sets up the world, the preferences folder and the boot volume in temp folders, and a fresh runtime
+// with the recording platform and bridge; opens the palette on demand; closes it and drops the runtime
+// at the end.
 class PaletteFixture {
 public:
     PaletteFixture() {
         ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
         ::setenv("KORVANE_VOLUME", volume.path().c_str(), 1);
-        bridge::Install(std::make_unique<RecordingService>(world));
-        auto& seams = fw::TestSeams();
-        seams.msgBox = [this](const std::string& text) { world.journal.push_back("msgbox " + text); };
-        seams.selectFolder = [this](const fw::SelectFolderDialog& dialog) {
-            world.journal.push_back("dialog " + dialog.Title + " | " + dialog.ActionButtonCaption + " | " +
-                                    dialog.PromptText + " | palette " +
-                                    (Window1::Accessor().Visible() ? "shown" : "hidden"));
-            return world.chooseFolder();
-        };
-        seams.launch = [this](const fw::FolderItem& item, bool activate) {
-            world.journal.push_back(std::string("launch ") + item.AbsolutePath() +
-                                    (activate ? " front" : ""));
-        };
+        restart();
     }
     ~PaletteFixture() {
         if (m_window && m_window->IsOpen())
             m_window->Close();
-        Window1::ReleaseAll();
-        fw::TestSeams() = {};
     }
     PaletteFixture(const PaletteFixture&) = delete;
     PaletteFixture& operator=(const PaletteFixture&) = delete;
+
+    // A new run of the program: the old runtime and its palette go, a fresh runtime comes.
+    void restart() {
+        m_window = nullptr;
+        runtime.reset();
+        world.quitPending = false;
+        runtime = std::make_unique<Runtime>(std::make_unique<RecordingPlatform>(world),
+                                            std::make_unique<RecordingService>(world));
+    }
 
     // Opens the palette; the timer is stopped so that only the test decides when it ticks.
     Window1& open() {
@@ -100,9 +134,17 @@ public:
     std::string settingsPath() const { return config / "korvane.pref"; }
     void clearJournal() { world.journal.clear(); }
 
+    // The system asks the program to quit (SIGTERM on Linux): pending at once, handled on the loop.
+    void systemQuit() {
+        world.quitPending = true;
+        if (world.systemQuit)
+            world.systemQuit();
+    }
+
     World world;
     TempDir config;
     TempDir volume;
+    std::unique_ptr<Runtime> runtime;
 
 private:
     Window1* m_window = nullptr;

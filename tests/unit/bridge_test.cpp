@@ -1,4 +1,5 @@
 // The bridge against tiny real executables in a KORVANE_BRIDGE folder.
+#include "app/Runtime.h"
 #include "bridge/Bridge.h"
 #include "framework/Dialogs.h"
 #include "framework/Process.h"
@@ -15,9 +16,12 @@ class BridgeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("KORVANE_BRIDGE", dir.path().c_str(), 1);
-        bridge::Install(bridge::MakeDefaultService());
+        runtime = std::make_unique<Runtime>();
     }
-    void TearDown() override { ::unsetenv("KORVANE_BRIDGE"); }
+    void TearDown() override {
+        runtime.reset();
+        ::unsetenv("KORVANE_BRIDGE");
+    }
 
     // A script that writes each argument, NUL-terminated, to args.bin.
     void recordArguments(const std::string& program) {
@@ -26,6 +30,7 @@ protected:
     }
 
     TempDir dir;
+    std::unique_ptr<Runtime> runtime;
 };
 
 TEST(BridgeTable, FiveScriptsByNameAndId) {

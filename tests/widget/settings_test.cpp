@@ -123,7 +123,7 @@ TEST(PaletteSettings, ARoundTripPutsThePaletteBackAsItWas) {
         w.gMyScriptFolder = fw::GetFolderItem(chosen.path());
         w.Close();
     }
-    Window1::ReleaseAll();
+    fixture.restart();
     Window1& again = fixture.open();
     EXPECT_EQ(again.Left(), 321);
     EXPECT_EQ(again.Top(), 123);

@@ -49,8 +49,10 @@ std::optional<std::string> SocketPath(bool create, std::string* why);
 
 // Asks the host: connects, sends the request and waits for the reply, for at most `timeoutMs`
 // (0: as long as the host lives). The reply's text, or nullopt with the reason in `why` for no host,
-// a stale socket, a host that refused, closed the connection or did not answer in time.
-std::optional<std::string> Ask(Request request, std::string_view argument, int timeoutMs, std::string* why);
+// a stale socket, a host that refused, closed the connection or did not answer in time. The wait
+// also ends, with nullopt, as soon as `interruptFd` (when not -1) becomes readable.
+std::optional<std::string> Ask(Request request, std::string_view argument, int timeoutMs, std::string* why,
+                               int interruptFd = -1);
 
 // One record of the host's journal: "<kind> <byte count> <path bytes>\n", where kind is "goas" or
 // "gojs" and the byte count is that of the path in decimal, so a path holding a newline is read back

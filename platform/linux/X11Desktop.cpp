@@ -1,5 +1,5 @@
 // X11Desktop on xcb: EWMH properties of the root window and client messages to the window manager.
-#include "bridge/linux/X11Desktop.h"
+#include "platform/linux/X11Desktop.h"
 
 #include <chrono>
 #include <cstdlib>

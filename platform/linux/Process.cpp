@@ -1,6 +1,8 @@
 // RunProcess and StartDetached on posix_spawn.
 #include "framework/Process.h"
 
+#include "platform/linux/QuitSignals.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -112,6 +114,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
             result.output.append(buffer, static_cast<std::size_t>(got));
         }
     };
+    bool givenUp = false;
     for (;;) {
         pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid) {
@@ -133,13 +136,25 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
             }
             break;
         }
-        int step = left < 0 ? kStepMs : std::min(left, kStepMs);
-        if (!open) {
-            ::usleep(static_cast<useconds_t>(std::min(step, 2)) * 1000);
-            continue;
+        if (linuxplatform::QuitSignalArrived()) {
+            // The user asked the palette to quit: stop waiting. A question (with a time limit) is
+            // ended; a script handed on runs its course without us.
+            givenUp = true;
+            result.error = "given up: the palette is quitting";
+            if (timeoutMs > 0) {
+                ::kill(-pid, SIGKILL);
+                ::kill(pid, SIGKILL);
+                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+            }
+            break;
         }
-        pollfd descriptor{out[0], POLLIN, 0};
-        if (::poll(&descriptor, 1, step) > 0) {
+        int step = left < 0 ? kStepMs : std::min(left, kStepMs);
+        pollfd descriptors[2] = {{open ? out[0] : -1, POLLIN, 0},
+                                 {linuxplatform::QuitSignalDescriptor(), POLLIN, 0}};
+        if (!open)
+            step = std::min(step, 2);
+        if (::poll(descriptors, 2, step) > 0 && (descriptors[0].revents & (POLLIN | POLLHUP)) != 0) {
             ssize_t got = ::read(out[0], buffer, sizeof buffer);
             if (got > 0)
                 result.output.append(buffer, static_cast<std::size_t>(got));
@@ -148,7 +163,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
         }
     }
     ::close(out[0]);
-    if (!result.timedOut && reaped) {
+    if (!result.timedOut && !givenUp && reaped) {
         result.exitedNormally = WIFEXITED(status);
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         if (!result.exitedNormally)

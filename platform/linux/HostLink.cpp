@@ -1,5 +1,5 @@
 // Frames, the private socket folder and the palette's side of a request to the host.
-#include "bridge/linux/HostLink.h"
+#include "platform/linux/HostLink.h"
 
 #include <cerrno>
 #include <chrono>
@@ -53,8 +53,10 @@ bool UsableFolder(const std::string& path, bool create, std::string* why) {
     return true;
 }
 
-// Waits until `fd` is ready for `events` or the deadline passes; false on timeout or error.
-bool WaitFor(int fd, short events, std::optional<Clock::time_point> deadline) {
+// Waits until `fd` is ready for `events` or the deadline passes; false on timeout or error, and when
+// `interruptFd` becomes readable first (`interrupted` is then set).
+bool WaitFor(int fd, short events, std::optional<Clock::time_point> deadline, int interruptFd,
+             bool& interrupted) {
     for (;;) {
         int waitMs = -1;
         if (deadline) {
@@ -64,8 +66,12 @@ bool WaitFor(int fd, short events, std::optional<Clock::time_point> deadline) {
                 return false;
             waitMs = static_cast<int>(left);
         }
-        pollfd entry{fd, events, 0};
-        int ready = ::poll(&entry, 1, waitMs);
+        pollfd entries[2] = {{fd, events, 0}, {interruptFd, POLLIN, 0}};
+        int ready = ::poll(entries, 2, waitMs);
+        if (ready > 0 && entries[1].revents != 0) {
+            interrupted = true;
+            return false;
+        }
         if (ready > 0)
             return true;
         if (ready == 0)
@@ -147,7 +153,9 @@ std::optional<std::string> SocketPath(bool create, std::string* why) {
     return *folder + "/host.sock";
 }
 
-std::optional<std::string> Ask(Request request, std::string_view argument, int timeoutMs, std::string* why) {
+std::optional<std::string> Ask(Request request, std::string_view argument, int timeoutMs, std::string* why,
+                               int interruptFd) {
+    bool interrupted = false;
     std::string ignored;
     std::string& reason = why ? *why : ignored;
     std::optional<Clock::time_point> deadline;
@@ -189,8 +197,9 @@ std::optional<std::string> Ask(Request request, std::string_view argument, int t
     const std::string frame = Frame(payload);
     std::size_t sent = 0;
     while (sent < frame.size()) {
-        if (!WaitFor(socket.get(), POLLOUT, deadline)) {
-            reason = "the host did not take the request in time";
+        if (!WaitFor(socket.get(), POLLOUT, deadline, interruptFd, interrupted)) {
+            reason = interrupted ? "given up: the palette is quitting"
+                                 : "the host did not take the request in time";
             return std::nullopt;
         }
         ssize_t n = ::send(socket.get(), frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
@@ -223,8 +232,8 @@ std::optional<std::string> Ask(Request request, std::string_view argument, int t
             }
             return taken.payload.substr(1);
         }
-        if (!WaitFor(socket.get(), POLLIN, deadline)) {
-            reason = "the host did not answer in time";
+        if (!WaitFor(socket.get(), POLLIN, deadline, interruptFd, interrupted)) {
+            reason = interrupted ? "given up: the palette is quitting" : "the host did not answer in time";
             return std::nullopt;
         }
         ssize_t n = ::recv(socket.get(), chunk, sizeof chunk, 0);

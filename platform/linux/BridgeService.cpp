@@ -1,9 +1,11 @@
-// The Linux answers of the five helper scripts and of the activate event.
-#include "bridge/linux/LinuxPlatform.h"
-
-#include "bridge/linux/HostLink.h"
-#include "bridge/linux/X11Desktop.h"
+// The Linux answers of the five helper scripts and of the activate event: X11 (EWMH) for the front
+// application and activation, the host stand-in's local socket for the host's version and scripts.
+#include "bridge/Bridge.h"
+#include "framework/Runtime.h"
 #include "framework/Window.h"
+#include "platform/linux/HostLink.h"
+#include "platform/linux/QuitSignals.h"
+#include "platform/linux/X11Desktop.h"
 
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -19,6 +21,8 @@ constexpr int kActivationWaitMs = 500;
 
 class LinuxPlatformService : public Service {
 public:
+    explicit LinuxPlatformService(fw::Runtime& runtime) : m_runtime(runtime) {}
+
     std::string Run(const Script& script, const std::vector<Argument>& arguments) override {
         if (script.name == "frontAppli")
             return m_desktop.FrontClass();
@@ -65,7 +69,8 @@ public:
 private:
     std::string AskHost(const Script& script, hostlink::Request request, const std::string& argument) {
         std::string why;
-        std::optional<std::string> answer = hostlink::Ask(request, argument, script.timeoutMs, &why);
+        std::optional<std::string> answer = hostlink::Ask(request, argument, script.timeoutMs, &why,
+                                                          fw::linuxplatform::QuitSignalDescriptor());
         if (!answer) {
             std::cerr << "korvane: bridge: " << script.name << ": " << why << std::endl;
             return {};
@@ -78,7 +83,7 @@ private:
             std::cerr << "korvane: bridge: acctivemyapp: not on an X11 display" << std::endl;
             return;
         }
-        const std::vector<fw::Window*>& windows = fw::OpenWindows();
+        const std::vector<fw::Window*>& windows = m_runtime.OpenWindows();
         if (windows.empty() || !windows.front()->NativeWindow()->isVisible())
             return; // nothing on screen to bring forward; what is shown next takes the front itself
         // Qt's window id is the client window; the window manager's frame around it is not asked for.
@@ -87,13 +92,14 @@ private:
             std::cerr << "korvane: bridge: acctivemyapp: the palette did not come to the front" << std::endl;
     }
 
+    fw::Runtime& m_runtime;
     X11Desktop m_desktop;
 };
 
 } // namespace
 
-std::unique_ptr<Service> MakeLinuxPlatformService() {
-    return std::make_unique<LinuxPlatformService>();
+std::unique_ptr<Service> MakePlatformService(fw::Runtime& runtime) {
+    return std::make_unique<LinuxPlatformService>(runtime);
 }
 
 } // namespace korvane::bridge

@@ -1,0 +1,37 @@
+// Korvane's runtime.
+#include "app/Runtime.h"
+
+#include "framework/Dialogs.h"
+#include "palette/Window1.h"
+#include "palette/menus/MenuBar1.h"
+
+namespace korvane {
+
+Runtime::Runtime(std::unique_ptr<fw::Platform> platform, std::unique_ptr<bridge::Service> bridge)
+    : fw::Runtime(std::move(platform)),
+      m_bridge(bridge ? std::move(bridge) : bridge::MakeDefaultService(*this)) {
+    appleEventSender = [this](const fw::AppleEvent& event) {
+        return m_bridge->SendAppleEvent(event.eventClass, event.eventID, event.creator);
+    };
+}
+
+Runtime::~Runtime() {
+    // The windows refer to the menu bar and call the bridge; they go first.
+    ReleaseWindows();
+    palette = nullptr;
+    menuBar.reset();
+}
+
+Runtime& Runtime::Current() {
+    return fw::Need(dynamic_cast<Runtime*>(fw::Runtime::Current()));
+}
+
+int Runtime::Run() {
+    fw::Dispatch("start-up", [] {
+        MenuBar1::Accessor();
+        Window1::Accessor();
+    });
+    return RunLoop();
+}
+
+} // namespace korvane

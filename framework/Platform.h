@@ -1,0 +1,46 @@
+// What the framework asks of the operating system and its desktop. Each operating system answers from
+// a folder of its own (platform/linux/ today), chosen when the program is built; tests put a recording
+// double of Platform in its place.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace fw {
+
+class FolderItem;
+class SelectFolderDialog;
+class Window;
+using FolderItemRef = std::shared_ptr<FolderItem>;
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Shows `text` in a modal message box over `parent` (nullptr: no parent) and waits until the user
+    // dismisses it, or until the application quits.
+    virtual void ShowMessage(Window* parent, const std::string& text) = 0;
+    // Lets the user choose a folder in a modal dialog over `parent`; nil for cancel, and when the
+    // application quits while the dialog is up.
+    virtual FolderItemRef ChooseFolder(Window* parent, const SelectFolderDialog& dialog) = 0;
+
+    // Opens the item: runs it when it is a program, else hands it to the desktop's opener.
+    virtual void Launch(const FolderItem& item, bool activate) = 0;
+
+    // From now on, runs `quit` on the event loop whenever the system asks the application to quit.
+    virtual void WatchQuitRequests(std::function<void()> quit) = 0;
+    // True once the system has asked the application to quit, even before `quit` has had its turn on
+    // the event loop: work that waits ends early then.
+    virtual bool QuitRequestPending() const = 0;
+};
+
+// The platform the program was built for.
+std::unique_ptr<Platform> MakeNativePlatform();
+
+// A file's four-character type code, where the system keeps such codes; empty when it has none.
+// Writing is a courtesy to other tools and never fails: a file system that refuses is left alone.
+std::string ReadTypeCode(const std::string& path);
+void WriteTypeCode(const std::string& path, const std::string& code);
+
+} // namespace fw

@@ -1,0 +1,112 @@
+// The framework's platform on Linux: Qt's own widget dialogs, the desktop's opener (xdg-open), type
+// codes in an extended attribute, and the quit signals.
+#include "framework/Dialogs.h"
+#include "framework/FolderItem.h"
+#include "framework/Platform.h"
+#include "framework/Process.h"
+#include "framework/Window.h"
+#include "platform/linux/QuitSignals.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <iostream>
+#include <optional>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace fw {
+namespace {
+
+constexpr const char* kTypeAttribute = "user.mactype";
+
+QWidget* ParentWidget(Window* parent) {
+    return parent != nullptr ? parent->NativeWindow() : nullptr;
+}
+
+QString QtText(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+class LinuxPlatform : public Platform {
+public:
+    void ShowMessage(Window* parent, const std::string& text) override {
+        QMessageBox box(ParentWidget(parent));
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        box.setIcon(QMessageBox::NoIcon);
+        box.setText(QtText(text));
+        box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
+    }
+
+    FolderItemRef ChooseFolder(Window* parent, const SelectFolderDialog& request) override {
+        QFileDialog dialog(ParentWidget(parent));
+        dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+        // The desktop's own dialogs (through portals) cannot be kept above the host and the palette.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog.resize(720, 460);
+        dialog.setWindowTitle(QtText(request.Title));
+        if (request.InitialDirectory) {
+            const std::string path = request.InitialDirectory->AbsolutePath();
+            dialog.setDirectory(
+                QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size()))));
+        }
+        if (!request.ActionButtonCaption.empty())
+            dialog.setLabelText(QFileDialog::Accept, QtText(request.ActionButtonCaption));
+        if (!request.PromptText.empty()) {
+            if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+                auto* prompt = new QLabel(QtText(request.PromptText), &dialog);
+                grid->addWidget(prompt, grid->rowCount(), 0, 1, grid->columnCount());
+            }
+        }
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return nullptr;
+        QByteArray path = QFile::encodeName(dialog.selectedFiles().first());
+        return GetFolderItem(std::string(path.constData(), static_cast<std::size_t>(path.size())));
+    }
+
+    void Launch(const FolderItem& item,
+                bool /*activate: the started program takes the front itself*/) override {
+        const std::string path = item.AbsolutePath();
+        struct stat info {};
+        bool program =
+            ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+        bool started = program ? StartDetached(path, {}) : StartDetached("xdg-open", {path});
+        if (!started)
+            std::cerr << "korvane: could not launch " << path << std::endl;
+    }
+
+    void WatchQuitRequests(std::function<void()> quit) override { m_quitSignals.emplace(std::move(quit)); }
+
+    bool QuitRequestPending() const override {
+        return m_quitSignals.has_value() && linuxplatform::QuitSignalArrived();
+    }
+
+private:
+    std::optional<linuxplatform::QuitSignals> m_quitSignals;
+};
+
+} // namespace
+
+std::unique_ptr<Platform> MakeNativePlatform() {
+    return std::make_unique<LinuxPlatform>();
+}
+
+std::string ReadTypeCode(const std::string& path) {
+    char code[16] = {};
+    ssize_t n = ::getxattr(path.c_str(), kTypeAttribute, code, sizeof code);
+    return n > 0 ? std::string(code, static_cast<std::size_t>(n)) : std::string();
+}
+
+void WriteTypeCode(const std::string& path, const std::string& code) {
+    // Many file systems (tmpfs without xattr support, some network mounts) refuse; that is no error.
+    ::setxattr(path.c_str(), kTypeAttribute, code.data(), code.size(), 0);
+}
+
+} // namespace fw
