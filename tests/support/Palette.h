@@ -29,9 +29,10 @@ struct World {
     std::deque<std::string> frontAnswers;       // successive frontAppli answers, then answers["frontAppli"]
     bool hostRunning = true;                    // whether the activate event reaches the host
     std::function<fw::FolderItemRef()> chooseFolder = [] { return nullptr; };
-    std::function<void()> duringModal; // runs while a message box or the folder dialog is up
-    std::vector<fw::Window*> parents;  // the parent each message box and dialog was given
-    std::function<void()> systemQuit;  // what the runtime runs on the system's quit request
+    std::function<void()> duringModal;                  // runs while a message box or the folder dialog is up
+    std::function<void(std::string_view)> duringScript; // runs while a helper script runs
+    std::vector<fw::Window*> parents;                   // the parent each message box and dialog was given
+    std::function<void()> systemQuit;                   // what the runtime runs on the system's quit request
     bool quitPending = false;
 };
 
@@ -47,6 +48,8 @@ public:
                         : std::get<std::string>(argument);
         }
         m_world.journal.push_back(line);
+        if (m_world.duringScript)
+            m_world.duringScript(script.name);
         if (script.name == "frontAppli" && !m_world.frontAnswers.empty()) {
             std::string answer = m_world.frontAnswers.front();
             m_world.frontAnswers.pop_front();

@@ -118,10 +118,24 @@ TEST(Window, OpenAsksForTheVersionFirstAndFillsTheListLast) {
 TEST(Window, ClosingRunsCloseOnceAndLeavesNoOpenPalette) {
     PaletteFixture fixture;
     Window1& w = fixture.open();
+    int closes = 0;
+    w.CloseEvent = [&closes, close = w.CloseEvent] {
+        ++closes;
+        close();
+    };
     w.Close();
     EXPECT_FALSE(w.IsOpen());
     EXPECT_FALSE(w.NativeWindow()->isVisible());
-    w.Close(); // a second close does nothing
+    ASSERT_TRUE(std::filesystem::exists(fixture.settingsPath()));
+    std::filesystem::remove(fixture.settingsPath());
+
+    w.Close(); // a second close does nothing: no Close event, nothing written
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(std::filesystem::exists(fixture.settingsPath()));
+    // Quitting has begun: the accessor yields the closed palette instead of opening a new one.
+    EXPECT_EQ(&Window1::Accessor(), &w);
+    EXPECT_FALSE(w.IsOpen());
+    EXPECT_TRUE(fixture.runtime->Quitting());
 }
 
 // --- the menu bar ---
