@@ -1,9 +1,12 @@
-// Korvane: the toolkit first, then the runtime that owns everything of the program; scope ends them
-// in reverse.
+// Korvane: the command line first, then the toolkit, then the runtime that owns everything of the
+// program; scope ends them in reverse.
+#include "app/CommandLine.h"
 #include "app/Runtime.h"
 #include "framework/Application.h"
 
 int main(int argc, char** argv) {
+    if (std::optional<int> status = korvane::HandleCommandLine(argc, argv))
+        return *status;
     fw::Application application(argc, argv);
     application.UseToolkitLanguage("ja"); // every text the user sees is Japanese, the toolkit's buttons too
     korvane::Runtime runtime;

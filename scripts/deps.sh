@@ -7,6 +7,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth openbox xdotool wmctrl x11-utils imagemagick
   fonts-ipafont-gothic
+  dpkg-dev file desktop-file-utils appstream librsvg2-bin man-db groff-base
 )
 missing=()
 for package in "${packages[@]}"; do

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# CPack's Debian package: its control fields and dependencies, its files, and the program it installs,
+# run from a clean root made with dpkg-deb -x (no root rights needed, the machine left as it was), with
+# no display. Then apt resolves its dependencies on this machine, in simulation.
+source "$(dirname "$0")/lib.sh"
+
+cpack -G DEB --config "$KORVANE_BUILD/CPackConfig.cmake" -B "$PKG_TMP/cpack" >"$PKG_TMP/cpack.log" 2>&1 ||
+    fail "cpack: $(cat "$PKG_TMP/cpack.log")"
+debs=("$PKG_TMP"/cpack/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made ${#debs[@]} packages: ${debs[*]}"
+deb=${debs[0]}
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = korvane ] || fail "package name $(field Package)"
+[ "$(field Version)" = "$KORVANE_VERSION" ] || fail "package version $(field Version), project $KORVANE_VERSION"
+[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "architecture $(field Architecture)"
+
+# Each dependency as the comma-separated groups dpkg reads, version constraints left out.
+depends=$(field Depends | tr ',' '\n' | sed -E 's/\([^)]*\)//g; s/ +/ /g; s/^ //; s/ $//')
+has_group() { grep -qxF -- "$1" <<<"$depends" || fail "Depends lacks '$1': $(field Depends)"; }
+has_group "fonts-ipafont-gothic | fonts-noto-cjk | fonts-vlgothic | fonts-takao-gothic"
+has_group qt6-translations-l10n
+# The libraries the program links, found by dpkg-shlibdeps.
+for library in libqt6widgets6 libqt6gui6 libqt6core6 libxcb1 libstdc++6 libc6; do
+    has_group "$library"
+done
+
+# The package holds what `cmake --install` puts below /usr, and nothing else.
+root="$PKG_TMP/root"
+dpkg-deb -x "$deb" "$root"
+expect_installed_files "$root/usr"
+owners=$(dpkg-deb -c "$deb" | awk '{ print $2 }' | sort -u)
+[ "$owners" = root/root ] || fail "the package's files belong to $owners"
+
+# The installed program answers its command line without a display, and hands Qt's options on.
+korvane="$root/usr/bin/korvane"
+run() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$korvane" "$@"; }
+status=0
+out=$(run --version 2>"$PKG_TMP/stderr") || status=$?
+[ "$status" -eq 0 ] && [ "$out" = "korvane $KORVANE_VERSION" ] && [ ! -s "$PKG_TMP/stderr" ] ||
+    fail "korvane --version: status $status, '$out', '$(cat "$PKG_TMP/stderr")'"
+out=$(run -platform offscreen -style Fusion --help) || fail "korvane --help: status $?"
+[ "$(head -1 <<<"$out")" = "Usage: korvane [options]" ] || fail "korvane --help said: $out"
+status=0
+run --no-such-option >"$PKG_TMP/stdout" 2>"$PKG_TMP/stderr" || status=$?
+[ "$status" -eq 2 ] && [ ! -s "$PKG_TMP/stdout" ] && grep -q "^korvane: Unknown option 'no-such-option'" "$PKG_TMP/stderr" ||
+    fail "korvane --no-such-option: status $status, stdout '$(cat "$PKG_TMP/stdout")', stderr '$(cat "$PKG_TMP/stderr")'"
+
+# Its dependencies are met here: apt would install the package and nothing else.
+apt-get install --simulate --no-install-recommends "$deb" >"$PKG_TMP/apt.log" 2>&1 ||
+    fail "apt-get cannot install the package: $(cat "$PKG_TMP/apt.log")"
+installs=$(sed -n 's/^Inst \([^ ]*\).*/\1/p' "$PKG_TMP/apt.log")
+[ "$installs" = korvane ] || fail "apt-get would install more than the package: $(cat "$PKG_TMP/apt.log")"
+
+echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes, installs and runs"
