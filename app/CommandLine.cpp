@@ -50,17 +50,18 @@ constexpr const char* kDescription =
     "and has the host run one on double-click.";
 
 // QCommandLineParser offers no epilogue; this follows its own text.
-constexpr const char* kEpilogue = "\n"
-                                  "Environment:\n"
-                                  "  KORVANE_BRIDGE  A folder of helper programs (168-getAiVer ... 172-gojs,\n"
-                                  "                  appleevent) that serve the palette instead of the host.\n"
-                                  "  KORVANE_VOLUME  The folder that stands for the boot volume (default: /).\n"
-                                  "\n"
-                                  "Files:\n"
-                                  "  $XDG_CONFIG_HOME/korvane.pref (else ~/.config/korvane.pref)\n"
-                                  "                  The palette's bounds and script folder, five lines.\n"
-                                  "\n"
-                                  "See korvane(1).\n";
+constexpr const char* kEpilogue =
+    "\n"
+    "Environment:\n"
+    "  KORVANE_BRIDGE  A folder of helper programs (168-getAiVer ... 172-gojs,\n"
+    "                  appleevent) that serve the palette instead of the host.\n"
+    "  KORVANE_VOLUME  The folder that stands for the boot volume (default: /).\n"
+    "\n"
+    "Files:\n"
+    "  $XDG_CONFIG_HOME/korvane.pref (else ~/.config/korvane.pref)\n"
+    "                  The palette's bounds and script folder, five lines.\n"
+    "\n"
+    "See korvane(1).\n";
 
 struct Options {
     QCommandLineOption help;
@@ -95,7 +96,8 @@ std::string HelpText(bool listToolkitOptions) {
 }
 
 CommandLineOutcome UsageError(const QString& why) {
-    return {kExitUsage, {}, "korvane: " + why.toStdString() + "\nTry 'korvane --help' for more information.\n"};
+    return {
+        kExitUsage, {}, "korvane: " + why.toStdString() + "\nTry 'korvane --help' for more information.\n"};
 }
 
 } // namespace
@@ -119,7 +121,8 @@ CommandLineOutcome ParseCommandLine(const std::vector<std::string>& arguments) {
         return {kExitSuccess, std::string("korvane ") + kVersion + "\n", {}};
     // The palette opens no files; a path here most likely meant a script folder, chosen in the palette.
     if (!parser.positionalArguments().isEmpty())
-        return UsageError(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
+        return UsageError(
+            QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
     return {};
 }
 

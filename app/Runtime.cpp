@@ -27,11 +27,22 @@ Runtime& Runtime::Current() {
 }
 
 int Runtime::Run() {
+    // One palette per user: a later launch brings the running one forward and ends.
+    if (!GetPlatform().ClaimSingleInstance(
+            [this] { fw::Dispatch("another launch", [this] { ComeForward(); }); }))
+        return 0;
     fw::Dispatch("start-up", [] {
         MenuBar1::Accessor();
         Window1::Accessor();
     });
     return RunLoop();
+}
+
+void Runtime::ComeForward() {
+    if (palette == nullptr || !palette->IsOpen())
+        return;
+    palette->SetVisible(true);
+    bridge::Call("acctivemyapp");
 }
 
 } // namespace korvane

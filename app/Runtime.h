@@ -25,7 +25,7 @@ public:
     static Runtime& Current();
 
     // Starts the program: the menu bar, the palette, then the event loop until the palette closes.
-    // Returns the exit code.
+    // Returns the exit code; 0 at once when another palette of the user's runs (it comes forward).
     int Run();
 
     bridge::Service& Bridge() { return *m_bridge; }
@@ -35,6 +35,9 @@ public:
     std::shared_ptr<MenuBar1> menuBar;
 
 private:
+    // Another launch of the program asked this one to come forward.
+    void ComeForward();
+
     std::unique_ptr<bridge::Service> m_bridge;
 };
 

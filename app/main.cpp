@@ -3,10 +3,17 @@
 #include "app/CommandLine.h"
 #include "app/Runtime.h"
 #include "framework/Application.h"
+#include "framework/Platform.h"
+
+#include <iostream>
 
 int main(int argc, char** argv) {
     if (std::optional<int> status = korvane::HandleCommandLine(argc, argv))
         return *status;
+    if (std::string why = fw::PrepareToolkit(); !why.empty()) {
+        std::cerr << "korvane: " << why << std::endl;
+        return 1;
+    }
     fw::Application application(argc, argv);
     application.UseToolkitLanguage("ja"); // every text the user sees is Japanese, the toolkit's buttons too
     korvane::Runtime runtime;

@@ -28,6 +28,11 @@ public:
     // Opens the item: runs it when it is a program, else hands it to the desktop's opener.
     virtual void Launch(const FolderItem& item, bool activate) = 0;
 
+    // Makes this process the user's one running palette. True when it now is; `comeForward` then runs
+    // on the event loop whenever a later launch asks it to come to the front. False when another one
+    // runs, which has been asked to come forward; this process should then end.
+    virtual bool ClaimSingleInstance(std::function<void()> comeForward) = 0;
+
     // From now on, runs `quit` on the event loop whenever the system asks the application to quit.
     virtual void WatchQuitRequests(std::function<void()> quit) = 0;
     // True once the system has asked the application to quit, even before `quit` has had its turn on
@@ -37,6 +42,11 @@ public:
 
 // The platform the program was built for.
 std::unique_ptr<Platform> MakeNativePlatform();
+
+// Chooses the toolkit's display platform before the application object is made (on Linux: X11, also
+// under Wayland through XWayland, unless the user chose one) and checks that it can be reached. The
+// empty text when it can; else why not, in one line.
+std::string PrepareToolkit();
 
 // A file's four-character type code, where the system keeps such codes; empty when it has none.
 // Writing is a courtesy to other tools and never fails: a file system that refuses is left alone.

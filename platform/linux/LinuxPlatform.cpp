@@ -6,6 +6,7 @@
 #include "framework/Process.h"
 #include "framework/Window.h"
 #include "platform/linux/QuitSignals.h"
+#include "platform/linux/SingleInstance.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -13,11 +14,13 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace fw {
 namespace {
@@ -82,6 +85,10 @@ public:
             std::cerr << "korvane: could not launch " << path << std::endl;
     }
 
+    bool ClaimSingleInstance(std::function<void()> comeForward) override {
+        return m_instance.Claim(std::move(comeForward));
+    }
+
     void WatchQuitRequests(std::function<void()> quit) override { m_quitSignals.emplace(std::move(quit)); }
 
     bool QuitRequestPending() const override {
@@ -90,12 +97,34 @@ public:
 
 private:
     std::optional<linuxplatform::QuitSignals> m_quitSignals;
+    linuxplatform::SingleInstance m_instance;
 };
 
 } // namespace
 
 std::unique_ptr<Platform> MakeNativePlatform() {
     return std::make_unique<LinuxPlatform>();
+}
+
+std::string PrepareToolkit() {
+    // The front application can only be read on X11: Qt would take Wayland whenever a Wayland session
+    // is on, and the palette would hide for good. XWayland serves X11 clients in such sessions.
+    const char* chosen = std::getenv("QT_QPA_PLATFORM");
+    if (chosen == nullptr || chosen[0] == '\0') {
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        chosen = "xcb";
+    }
+    if (std::string(chosen).rfind("xcb", 0) != 0)
+        return {}; // the user's choice (offscreen for tests, say) is theirs to answer for
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screen);
+    bool reached = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    if (reached)
+        return {};
+    const char* display = std::getenv("DISPLAY");
+    return std::string("cannot reach an X display (DISPLAY=") + (display != nullptr ? display : "unset") +
+           "); Korvane needs X11, or XWayland in a Wayland session";
 }
 
 std::string ReadTypeCode(const std::string& path) {

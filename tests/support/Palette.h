@@ -34,6 +34,8 @@ struct World {
     std::vector<fw::Window*> parents;                   // the parent each message box and dialog was given
     std::function<void()> systemQuit;                   // what the runtime runs on the system's quit request
     bool quitPending = false;
+    bool anotherPaletteRuns = false;
+    std::function<void()> comeForward; // what a later launch of the program runs in this one
 };
 
 class RecordingService : public bridge::Service {
@@ -92,6 +94,10 @@ public:
     }
     void Launch(const fw::FolderItem& item, bool activate) override {
         m_world.journal.push_back(std::string("launch ") + item.AbsolutePath() + (activate ? " front" : ""));
+    }
+    bool ClaimSingleInstance(std::function<void()> comeForward) override {
+        m_world.comeForward = std::move(comeForward);
+        return !m_world.anotherPaletteRuns;
     }
     void WatchQuitRequests(std::function<void()> quit) override { m_world.systemQuit = std::move(quit); }
     bool QuitRequestPending() const override { return m_world.quitPending; }
