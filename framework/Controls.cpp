@@ -4,13 +4,19 @@
 
 #include "framework/ListboxModel.h"
 #include "framework/Runtime.h"
+#include "framework/Shortcut.h"
 #include "framework/Window.h"
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
+#include <algorithm>
 
 namespace fw {
 
@@ -22,14 +28,66 @@ void Control::Apply() {
     widget->setEnabled(Enabled);
     widget->setVisible(Visible);
     QFont font = QApplication::font();
+    // Pixels as drawn for a screen of 96 dpi; a desktop that scales its text up (a higher font dpi)
+    // scales these too, while the window's bounds keep their meaning.
     if (TextSize > 0)
-        font.setPixelSize(TextSize);
+        font.setPixelSize(qRound(TextSize * std::max(1.0, widget->logicalDpiY() / 96.0)));
     widget->setFont(font);
+    if (!AccessibleName.empty())
+        widget->setAccessibleName(QString::fromStdString(AccessibleName));
     if (m_window)
         m_window->LayoutControls();
 }
 
 // --- Listbox ---
+
+// Rows as tall as their text needs, marks above and below included: the style's own height is cut
+// to the font's height, which clips accents and underscores of a small pixel size.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), option.fontMetrics.lineSpacing() + 4));
+        return size;
+    }
+};
+
+// Keys and tooltips of the list's view: Return and Enter run the selected row as a double-click
+// would, and a row whose name is cut off shows the list's RowHelp as its tooltip.
+class Listbox::ViewEvents : public QObject {
+public:
+    explicit ViewEvents(Listbox& list) : QObject(list.m_view), m_list(list) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        QTreeView* view = m_list.m_view;
+        if (watched == view && event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && plain) {
+                if (m_list.DoubleClick && m_list.ListIndex() >= 0)
+                    Dispatch(m_list.Name + " DoubleClick", m_list.DoubleClick);
+                return true;
+            }
+        }
+        if (watched == view->viewport() && event->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(event);
+            QModelIndex index = view->indexAt(help->pos());
+            std::string text = m_list.ToolTip(m_list.m_model->RowOfIndex(index));
+            if (text.empty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), QString::fromUtf8(text.data(), qsizetype(text.size())),
+                                   view->viewport(), view->visualRect(index));
+            return true;
+        }
+        return false;
+    }
+
+private:
+    Listbox& m_list;
+};
 
 Listbox::Listbox() : m_model(std::make_unique<ListboxModel>()) {}
 
@@ -62,6 +120,10 @@ QWidget* Listbox::Widget() {
     m_view->setDragEnabled(false);
     m_view->header()->setStretchLastSection(true);
     m_view->header()->setSectionsMovable(false);
+    m_view->setItemDelegate(new RowDelegate(m_view));
+    auto* events = new ViewEvents(*this);
+    m_view->installEventFilter(events);
+    m_view->viewport()->installEventFilter(events);
 
     QObject::connect(m_view, &QTreeView::expanded, m_view, [this](const QModelIndex& index) {
         if (!index.parent().isValid())
@@ -139,6 +201,22 @@ std::string Listbox::Cell(int row, int column) const {
 
 void Listbox::SetCell(int row, int column, std::string text) {
     m_model->SetCell(row, column, std::move(text));
+}
+
+std::string Listbox::ToolTip(int row) {
+    QModelIndex index = Model().IndexOfRow(row);
+    if (!index.isValid() || !RowHelp)
+        return {};
+    QTreeView* view = View();
+    int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    int needed = view->fontMetrics().horizontalAdvance(index.data().toString()) + 2 * margin;
+    if (needed <= view->visualRect(index).width())
+        return {};
+    return RowHelp(row);
+}
+
+bool Listbox::IsChildRow(int row) const {
+    return m_model->Valid(row) && m_model->Locate(row).child >= 0;
 }
 
 bool Listbox::Expanded(int row) const {
@@ -223,6 +301,12 @@ void BevelButton::Apply() {
     Control::Apply();
     m_button->setText(QString::fromStdString(Caption));
     m_button->setFocusPolicy(AcceptFocus ? Qt::StrongFocus : Qt::NoFocus);
+    if (!KeyboardShortcut.empty()) {
+        QKeySequence sequence = ShortcutOf(KeyboardShortcut);
+        m_button->setShortcut(sequence);
+        m_button->setToolTip(QString::fromStdString(Caption) + QStringLiteral(" (") +
+                             sequence.toString(QKeySequence::NativeText) + QStringLiteral(")"));
+    }
 }
 
 void BevelButton::Push() {

@@ -32,6 +32,8 @@ public:
     // Points of the old platform, where a point was a pixel: text keeps the size the controls' pixel
     // rectangles were drawn for. 0 is the system size.
     int TextSize = 0;
+    // The name a screen reader gives the control; empty: the toolkit's own (a button's caption).
+    std::string AccessibleName;
 
     // The toolkit widget, made on first use with the window's content area as parent.
     virtual QWidget* Widget() = 0;
@@ -52,7 +54,11 @@ public:
 
     std::function<void(int row)> ExpandRow;
     std::function<void(int row)> CollapseRow;
+    // A double-click with the primary button, or Return or Enter, on the selected row.
     std::function<void()> DoubleClick;
+    // The text shown as a row's tooltip when its name does not fit the list's width (the whole name,
+    // say, and its path); empty: no tooltip.
+    std::function<std::string(int row)> RowHelp;
 
     bool Hierarchical = true;
     bool HasHeading = false;
@@ -79,6 +85,12 @@ public:
     std::string Cell(int row, int column) const;
     void SetCell(int row, int column, std::string text);
 
+    // The tooltip the view shows for a row: RowHelp's text when the row's name is cut off, else empty.
+    std::string ToolTip(int row);
+
+    // True for a row inside an opened folder row.
+    bool IsChildRow(int row) const;
+
     // Only folder rows open: for any other row the change is ignored and the row reads as closed.
     bool Expanded(int row) const;
     void SetExpanded(int row, bool expanded);
@@ -93,6 +105,7 @@ public:
     void Apply() override;
 
 private:
+    class ViewEvents;
     void OnViewToggled(int top, bool expanded);
     void SyncView(int top, bool expanded);
 
@@ -110,6 +123,9 @@ public:
     std::string Caption;
     int CaptionAlign = 3; // centred
     bool AcceptFocus = true;
+    // "Cmd+" and a key (Cmd is Ctrl outside the Mac): pressing it in the window pushes the button,
+    // even when the button takes no focus. It is shown with the caption as the button's tooltip.
+    std::string KeyboardShortcut;
 
     // Presses the button as a click would.
     void Push();

@@ -249,6 +249,10 @@ Qt::ItemFlags ListboxModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (index.internalId() != 0)
         result |= Qt::ItemNeverHasChildren;
+    // A row without a name (the one that ends the list or an opened folder) names nothing to run:
+    // keyboard navigation passes over it.
+    if (data(index.siblingAtColumn(0), Qt::DisplayRole).toString().isEmpty())
+        result &= ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include "framework/Controls.h"
 #include "framework/Menu.h"
 #include "framework/Runtime.h"
+#include "framework/Shortcut.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -187,11 +188,8 @@ void Window::SetMenuBar(std::shared_ptr<MenuBar> bar) {
                                                       : menu->addAction(QString::fromStdString(item->Text));
                 action->setObjectName(QString::fromStdString(item->Name));
                 action->setEnabled(item->AutoEnable);
-                std::string key = item->KeyboardShortcut;
-                if (key.rfind("Cmd+", 0) == 0)
-                    key.replace(0, 4, "Ctrl+"); // Qt's Ctrl is the Command key on the Mac
-                if (!key.empty())
-                    action->setShortcut(QKeySequence(QString::fromStdString(key)));
+                if (!item->KeyboardShortcut.empty())
+                    action->setShortcut(ShortcutOf(item->KeyboardShortcut));
                 if (item->IsQuit()) {
                     action->setMenuRole(QAction::QuitRole);
                     QObject::connect(action, &QAction::triggered, action, [] {

@@ -23,6 +23,7 @@ constexpr const char* kNotFound = "が見つかりません";
 constexpr const char* kStartHost = "Illustratorを起動してください。";
 constexpr const char* kHostName = "Illustrator";
 constexpr const char* kOwnName = "Korvane";
+constexpr const char* kListName = "スクリプト一覧";
 
 } // namespace
 
@@ -93,11 +94,13 @@ void Window1::_CreateControls0() {
     LB1->SelectionType = 0;
     LB1->TabIndex = 0;
     LB1->TabStop = true;
+    LB1->AccessibleName = kListName;
     LB1->Apply();
     LB1->SetColumnCount(2);
     LB1->ExpandRow = [this](int row) { LB1_ExpandRow(row); };
     LB1->CollapseRow = [this](int row) { LB1_CollapseRow(row); };
     LB1->DoubleClick = [this] { LB1_DoubleClick(); };
+    LB1->RowHelp = [this](int row) { return RowHelp(row); };
 
     BevelButton1 = std::make_unique<fw::BevelButton>();
     BevelButton1->Name = "BevelButton1";
@@ -111,6 +114,7 @@ void Window1::_CreateControls0() {
     BevelButton1->Caption = "スクリプトフォルダ選択";
     BevelButton1->CaptionAlign = 3;
     BevelButton1->AcceptFocus = false;
+    BevelButton1->KeyboardShortcut = "Cmd+O"; // the button takes no focus; the keyboard reaches it so
     BevelButton1->TextFont = "System";
     BevelButton1->TextSize = 10;
     BevelButton1->TabIndex = 1;
@@ -205,6 +209,20 @@ void Window1::LB1_CollapseRow(std::int32_t row) {
     int n = fw::CountFields(list.Cell(row, 1), kChildEnd);
     for (int k = row + n; k >= row + 1; --k)
         list.RemoveRow(k);
+}
+
+// The whole name of a row and where it lives, for a row whose name the list cuts off.
+std::string Window1::RowHelp(std::int32_t row) {
+    fw::Listbox& list = fw::Need(LB1);
+    std::string name = list.Cell(row, 0);
+    if (name.empty() || !gMyScriptFolder)
+        return name;
+    // A child row keeps its folder's name in its second cell; a top-level row keeps its child list
+    // (or nothing) there.
+    std::string parent = list.IsChildRow(row) ? list.Cell(row, 1) : std::string();
+    fw::FolderItemRef folder = parent.empty() ? gMyScriptFolder : gMyScriptFolder->Child(parent);
+    fw::FolderItemRef item = folder ? folder->Child(name) : nullptr;
+    return item ? name + "\n" + item->AbsolutePath() : name;
 }
 
 // --- launching ---

@@ -74,6 +74,8 @@ public:
     void my_msgbox(const std::string& text);
     void AI_ACCTIVE();
     void goscript(const fw::FolderItemRef& item, const std::string& name);
+    // The tooltip of a row whose name is cut off: the name and the item's path.
+    std::string RowHelp(std::int32_t row);
 
 private:
     fw::MenuItemRef MenuItemNamed(const char* name);
