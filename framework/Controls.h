@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 class QWidget;
 class QTreeView;
@@ -14,6 +16,7 @@ class QTimer;
 namespace fw {
 
 class ListboxModel;
+class ListboxRows;
 class Window;
 
 // What every control placed on a window has: a name, a rectangle in the window's content area and
@@ -69,15 +72,21 @@ public:
 
     // Outside an opening: appends a top-level row. While a folder row opens (inside ExpandRow):
     // appends a child row below it, after those already added in that event.
-    void AddRow(std::string text);
+    void AddRow(std::string_view text);
+    // For each text of `column0`, as AddRow("") with that text set in column 0 and `column1` in
+    // column 1; the rows and events are those of that loop, in one step. The texts may be views of
+    // this list's own cells (CellView).
+    void AddRows(std::span<const std::string_view> column0, std::string_view column1);
     // Appends a closed folder row at the end of the top level.
-    void AddFolder(std::string text);
+    void AddFolder(std::string_view text);
     void RemoveRow(int row);
     void DeleteAllRows();
 
     // Empty text for a row or column that does not exist.
     std::string Cell(int row, int column) const;
-    void SetCell(int row, int column, std::string text);
+    // The same without a copy; the view is valid until the list next changes.
+    std::string_view CellView(int row, int column) const;
+    void SetCell(int row, int column, std::string_view text);
 
     // Only folder rows open: for any other row the change is ignored and the row reads as closed.
     bool Expanded(int row) const;
@@ -93,6 +102,8 @@ public:
     void Apply() override;
 
 private:
+    ListboxRows& Rows();
+    const ListboxRows& Rows() const;
     void OnViewToggled(int top, bool expanded);
     void SyncView(int top, bool expanded);
 
