@@ -12,6 +12,10 @@ public:
     int Size() const { return static_cast<int>(m_tree.size()) - 1; }
     void Clear() { std::vector<std::int32_t>(1, 0).swap(m_tree); }
     void Reserve(int size) { m_tree.reserve(static_cast<std::size_t>(size) + 1); }
+    void Trim() {
+        if (m_tree.capacity() > m_tree.size() + m_tree.size() / 8 + 4096)
+            m_tree.shrink_to_fit();
+    }
 
     void PushBack(std::int32_t weight) {
         // Node i sums the weights in (i - lowbit(i), i]: the new weight and the nodes i - 1, i - 2,

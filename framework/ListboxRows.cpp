@@ -224,6 +224,14 @@ void ListboxRows::Publish() {
     m_unpublishedTops = 0;
     if (m_observer)
         m_observer->EndInsert();
+    // A fill has ended: give back the room that growing by doubling set aside.
+    auto trim = [](auto& buffer) {
+        if (buffer.capacity() > buffer.size() + buffer.size() / 8 + 4096)
+            buffer.shrink_to_fit();
+    };
+    trim(m_tops);
+    trim(m_text);
+    m_weights.Trim();
 }
 
 int ListboxRows::AppendChild(int top, std::string_view text) {
