@@ -397,8 +397,11 @@ OpenClose OpenCloseFigure(Bench& b, const char* self, const char* what, const st
         what, ours.close.median(), ours.close.min(), custom.close.median(), custom.close.min(), children,
         rounds);
     std::vector<long> heap = HeapFigures(self, "open", folder);
-    std::printf("    heap added: filled %.1f MB, opened %.1f MB, closed again %.1f MB\n", heap[0] / 1048576.0,
-                heap[1] / 1048576.0, heap[2] / 1048576.0);
+    std::vector<long> customHeap = HeapFigures(self, "open-custom", folder);
+    std::printf("    heap added: korvane filled %.1f MB, opened %.1f MB, closed again %.1f MB;"
+                " custom filled %.1f MB, opened %.1f MB, closed again %.1f MB\n",
+                heap[0] / 1048576.0, heap[1] / 1048576.0, heap[2] / 1048576.0, customHeap[0] / 1048576.0,
+                customHeap[1] / 1048576.0, customHeap[2] / 1048576.0);
     std::fflush(stdout);
     return ours;
 }
@@ -413,13 +416,13 @@ int HeapChild(const std::string& kind, const std::string& folder) {
     CustomModel custom;
     QStandardItemModel standard;
     std::unique_ptr<QTreeView> view;
-    if (kind == "custom")
+    if (kind == "custom" || kind == "open-custom")
         view = ViewLike(w.LB1->View(), &custom);
     if (kind == "standard")
         view = ViewLike(w.LB1->View(), &standard);
     Settle();
     long before = HeapBytes();
-    if (kind == "custom")
+    if (kind == "custom" || kind == "open-custom")
         custom.Fill(folder);
     else if (kind == "standard")
         FillStandard(standard, folder);
@@ -432,6 +435,14 @@ int HeapChild(const std::string& kind, const std::string& folder) {
         Settle();
         std::printf("%ld\n", HeapBytes() - before);
         w.LB1->SetExpanded(0, false);
+        Settle();
+        std::printf("%ld\n", HeapBytes() - before);
+    }
+    if (kind == "open-custom") {
+        view->expand(custom.index(0, 0));
+        Settle();
+        std::printf("%ld\n", HeapBytes() - before);
+        view->collapse(custom.index(0, 0));
         Settle();
         std::printf("%ld\n", HeapBytes() - before);
     }

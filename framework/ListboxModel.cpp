@@ -23,9 +23,15 @@ void ListboxModel::CellChanged(int top, int child, int column) {
 }
 
 void ListboxModel::TopsWaiting() {
-    // Rows appended one after another reach the view together, at the next turn of the event loop.
+    // Rows appended one after another reach the view together, at the next turn of the event loop,
+    // when the fill that appended them is over.
     QMetaObject::invokeMethod(
-        this, [this] { m_rows.Publish(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            m_rows.Publish();
+            m_rows.Trim();
+        },
+        Qt::QueuedConnection);
 }
 
 QModelIndex ListboxModel::index(int row, int column, const QModelIndex& parent) const {

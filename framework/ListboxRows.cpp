@@ -224,7 +224,9 @@ void ListboxRows::Publish() {
     m_unpublishedTops = 0;
     if (m_observer)
         m_observer->EndInsert();
-    // A fill has ended: give back the room that growing by doubling set aside.
+}
+
+void ListboxRows::Trim() {
     auto trim = [](auto& buffer) {
         if (buffer.capacity() > buffer.size() + buffer.size() / 8 + 4096)
             buffer.shrink_to_fit();

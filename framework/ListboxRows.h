@@ -81,6 +81,9 @@ public:
     // Top-level rows appended one after another reach the view together, when Publish is called or
     // before any other change, whichever comes first.
     void Publish();
+    // Gives back the room that growing by doubling set aside, once a fill has ended. Moves the
+    // texts: no view of a cell survives it.
+    void Trim();
 
     // While a batch is open for one top-level row, child rows appended to it and child rows removed
     // from its end change the flat list at once but reach the view in one step each, when the batch
