@@ -24,8 +24,8 @@ constexpr std::size_t kTolerableWaste = 64 * 1024;
 ListboxRows::Text ListboxRows::Store(std::string_view text) {
     if (text.empty())
         return {};
-    if (m_text.size() + text.size() > UINT32_MAX)
-        throw std::length_error("the list's texts exceed 4 GiB");
+    if (text.size() > 0x7fffffff || m_text.size() + text.size() > UINT32_MAX)
+        throw std::length_error("the list's texts exceed what a cell or the list can hold");
     Text stored;
     stored.at = static_cast<std::uint32_t>(m_text.size());
     stored.size = static_cast<std::uint32_t>(text.size()) & 0x7fffffff;
