@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # What watching the front application costs: the CPU time korvane uses while the host stays in front,
-# on Xvfb with openbox, as a share of one core. Measured twice: with the platform's own bridge, which
-# asks the X server in-process every second, and with a KORVANE_BRIDGE folder whose 169-frontAppli
-# starts a helper that runs xprop, counting the helpers' CPU time too. Builds nothing.
+# on Xvfb with openbox, as a share of one core, and how often its threads wake. Measured twice: with
+# the platform's own bridge, which asks the X server in-process every second, and with a
+# KORVANE_BRIDGE folder whose 169-frontAppli starts a helper that runs xprop, counting the helpers' CPU
+# time too. CPU time is the scheduler's own nanosecond count (/proc/PID/task/*/schedstat: time on
+# the CPU, then times run); the helpers', which only the kernel's waited-for-children total holds, in
+# clock ticks. Builds nothing.
 #
 #   bench/front_watch_cpu.sh [path/to/korvane [path/to/korvane-host]]     (SECONDS_PER_RUN=60)
 set -euo pipefail
@@ -19,12 +22,17 @@ mkdir -p "$folder"
 touch "$folder/a.jsx"
 ticks_per_second=$(getconf CLK_TCK)
 
-# CPU ticks of the process: its own, and with its waited-for children's.
-own_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
-all_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 + $14 + $15 }'; }
+# The process's CPU nanoseconds and times its threads were run, summed over its threads: "ns runs".
+own_counts() { cat /proc/"$1"/task/*/schedstat | awk '{ ns += $1; runs += $3 } END { printf "%.0f %.0f", ns, runs }'; }
+# The same, with the CPU time of its waited-for children added (clock ticks turned to nanoseconds).
+all_counts() {
+    local children
+    children=$(sed 's/.*) //' "/proc/$1/stat" | awk -v hz="$ticks_per_second" '{ printf "%.0f", ($14 + $15) * 1e9 / hz }')
+    own_counts "$1" | awk -v c="$children" '{ printf "%.0f %.0f", $1 + c, $2 }'
+}
 
 # Starts the palette, puts the host in front, and prints the palette's CPU share (percent of one
-# core) over `duration` seconds, counted by `counter`.
+# core) and its wakeups per second over `duration` seconds, counted by `counter`.
 measure() {
     local counter=$1
     e2e_start_palette
@@ -38,12 +46,13 @@ measure() {
     after=$($counter "$E2E_PALETTE_PID")
     kill "$E2E_PALETTE_PID"
     wait_until 10 palette_ended || kill -9 "$E2E_PALETTE_PID"
-    awk -v t="$((after - before))" -v hz="$ticks_per_second" -v s="$duration" \
-        'BEGIN { printf "%.4f", 100 * t / hz / s }'
+    awk -v b="$before" -v a="$after" -v s="$duration" 'BEGIN {
+        split(b, x, " "); split(a, y, " ")
+        printf "%.4f %.2f", 100 * (y[1] - x[1]) / 1e9 / s, (y[2] - x[2]) / s }'
 }
 
 e2e_start_host
-in_process=$(measure own_ticks)
+read -r in_process in_process_wakeups <<<"$(measure own_counts)"
 
 helpers="$E2E_TMP/helpers"
 mkdir -p "$helpers"
@@ -55,11 +64,13 @@ id=$(xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*window id # \(0x[0-9a-f]*\).*/
 xprop -id "$id" WM_CLASS | sed -n 's/.*= ".*", "\(.*\)"$/\1/p'
 HELPER
 chmod +x "$helpers"/*
-by_helper=$(KORVANE_BRIDGE="$helpers" measure all_ticks)
+read -r by_helper by_helper_wakeups <<<"$(KORVANE_BRIDGE="$helpers" measure all_counts)"
 
 echo "korvane's CPU time with the host in front, ${duration} s each, as a share of one core:"
-printf '  in-process X11 watcher:            %8.4f %%  (goal: at most 0.1 %%)\n' "$in_process"
-printf '  helper process each second (xprop): %7.4f %%\n' "$by_helper"
+printf '  in-process X11 watcher:             %8.4f %%  (goal: at most 0.1 %%), %6.2f wakeups/s\n' \
+    "$in_process" "$in_process_wakeups"
+printf '  helper process each second (xprop): %8.4f %%,  %6.2f wakeups/s of the palette\n' \
+    "$by_helper" "$by_helper_wakeups"
 awk -v a="$in_process" -v b="$by_helper" 'BEGIN {
     if (a > 0) printf "  the helper costs %.0f times as much\n", b / a
-    else print "  the in-process watcher used less than one clock tick" }'
+    else print "  the in-process watcher used no measurable CPU time" }'

@@ -3,6 +3,7 @@
 #include "framework/Controls.h"
 
 #include "framework/ListboxModel.h"
+#include "framework/ListboxRows.h"
 #include "framework/Runtime.h"
 #include "framework/Shortcut.h"
 #include "framework/Window.h"
@@ -98,12 +99,12 @@ Listbox::~Listbox() {
 
 QTreeView* Listbox::View() {
     Widget();
-    m_model->Publish();
+    Rows().Publish();
     return m_view;
 }
 
 ListboxModel& Listbox::Model() {
-    m_model->Publish();
+    Rows().Publish();
     return *m_model;
 }
 
@@ -152,8 +153,16 @@ void Listbox::Apply() {
     m_view->setFocusPolicy(TabStop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
+ListboxRows& Listbox::Rows() {
+    return m_model->Rows();
+}
+
+const ListboxRows& Listbox::Rows() const {
+    return m_model->Rows();
+}
+
 int Listbox::ListCount() const {
-    return m_model->RowCount();
+    return Rows().RowCount();
 }
 
 int Listbox::ListIndex() const {
@@ -165,7 +174,7 @@ int Listbox::ListIndex() const {
 
 void Listbox::SetListIndex(int row) {
     Widget();
-    m_model->Publish();
+    Rows().Publish();
     QModelIndex index = m_model->IndexOfRow(row);
     if (!index.isValid()) {
         m_view->selectionModel()->clearSelection();
@@ -175,32 +184,53 @@ void Listbox::SetListIndex(int row) {
                                                          QItemSelectionModel::Rows);
 }
 
-void Listbox::AddRow(std::string text) {
+void Listbox::AddRow(std::string_view text) {
     if (m_expandingTop >= 0)
-        m_lastIndex = m_model->AppendChild(m_expandingTop, std::move(text));
+        m_lastIndex = Rows().AppendChild(m_expandingTop, text);
     else
-        m_lastIndex = m_model->AppendTop(std::move(text), false);
+        m_lastIndex = Rows().AppendTop(text, false);
 }
 
-void Listbox::AddFolder(std::string text) {
-    m_lastIndex = m_model->AppendTop(std::move(text), true);
+void Listbox::AddRows(std::span<const std::string_view> column0, std::string_view column1) {
+    if (m_expandingTop >= 0) {
+        int last = Rows().AppendChildren(m_expandingTop, column0, column1);
+        if (last >= 0)
+            m_lastIndex = last;
+        return;
+    }
+    // Top-level rows: the texts may be cells of this list, which storing a row can move.
+    std::vector<std::string> names(column0.begin(), column0.end());
+    std::string parent(column1);
+    for (const std::string& name : names) {
+        AddRow("");
+        SetCell(m_lastIndex, 0, name);
+        SetCell(m_lastIndex, 1, parent);
+    }
+}
+
+void Listbox::AddFolder(std::string_view text) {
+    m_lastIndex = Rows().AppendTop(text, true);
 }
 
 void Listbox::RemoveRow(int row) {
-    m_model->RemoveRow(row);
+    Rows().RemoveRow(row);
 }
 
 void Listbox::DeleteAllRows() {
-    m_model->RemoveAll();
+    Rows().RemoveAll();
     m_lastIndex = -1;
 }
 
 std::string Listbox::Cell(int row, int column) const {
-    return m_model->Cell(row, column);
+    return std::string(Rows().Cell(row, column));
 }
 
-void Listbox::SetCell(int row, int column, std::string text) {
-    m_model->SetCell(row, column, std::move(text));
+std::string_view Listbox::CellView(int row, int column) const {
+    return Rows().Cell(row, column);
+}
+
+void Listbox::SetCell(int row, int column, std::string_view text) {
+    Rows().SetCell(row, column, text);
 }
 
 std::string Listbox::ToolTip(int row) {
@@ -216,18 +246,18 @@ std::string Listbox::ToolTip(int row) {
 }
 
 bool Listbox::IsChildRow(int row) const {
-    return m_model->Valid(row) && m_model->Locate(row).child >= 0;
+    return Rows().Valid(row) && Rows().Locate(row).child >= 0;
 }
 
 bool Listbox::Expanded(int row) const {
-    return m_model->IsExpanded(row);
+    return Rows().IsExpanded(row);
 }
 
 void Listbox::SetExpanded(int row, bool expanded) {
-    if (!m_model->IsFolder(row) || m_model->IsExpanded(row) == expanded)
+    if (!Rows().IsFolder(row) || Rows().IsExpanded(row) == expanded)
         return;
-    int top = m_model->Locate(row).top;
-    m_model->SetExpandedFlag(top, expanded);
+    int top = Rows().Locate(row).top;
+    Rows().SetExpandedFlag(top, expanded);
 
     // The handler's row changes reach the view in one step when it returns. A nested opening (a
     // handler that opens another row) works row by row instead.
@@ -236,51 +266,51 @@ void Listbox::SetExpanded(int row, bool expanded) {
     int savedExpanding = m_expandingTop;
     m_expandingTop = expanded ? top : -1;
     if (outermost)
-        m_model->BeginBatch(top);
+        Rows().BeginBatch(top);
     if (expanded && ExpandRow)
         Dispatch(Name + " ExpandRow", [&] { ExpandRow(row); });
     if (!expanded && CollapseRow)
         Dispatch(Name + " CollapseRow", [&] { CollapseRow(row); });
     if (outermost)
-        m_model->EndBatch();
+        Rows().EndBatch();
     m_expandingTop = savedExpanding;
     --m_eventDepth;
 
     // The handler may have removed or moved the row; find it again by its place before syncing.
-    if (top < m_model->TopCount() && m_model->ExpandedFlag(top) == expanded)
+    if (top < Rows().TopCount() && Rows().ExpandedFlag(top) == expanded)
         SyncView(top, expanded);
 }
 
 void Listbox::OnViewToggled(int top, bool expanded) {
-    if (m_syncing || top >= m_model->TopCount())
+    if (m_syncing || top >= Rows().TopCount())
         return;
-    if (!m_model->IsFolder(m_model->RowOf(top))) {
+    if (!Rows().IsFolder(Rows().RowOf(top))) {
         SyncView(top, false);
         return;
     }
-    SetExpanded(m_model->RowOf(top), expanded);
+    SetExpanded(Rows().RowOf(top), expanded);
 }
 
 void Listbox::SyncView(int top, bool expanded) {
     if (!m_view)
         return;
-    m_model->Publish();
+    Rows().Publish();
     m_syncing = true;
     m_view->setExpanded(m_model->TopIndex(top), expanded);
     m_syncing = false;
 }
 
 int Listbox::ColumnCount() const {
-    return m_model->Columns();
+    return Rows().Columns();
 }
 
 void Listbox::SetColumnCount(int columns) {
-    if (columns == m_model->Columns())
+    if (columns == Rows().Columns())
         return;
-    m_model->SetColumns(columns);
+    Rows().SetColumns(columns);
     // A reset forgets which rows the view had open; give it back.
-    for (int top = 0; top < m_model->TopCount(); ++top) {
-        if (m_model->ExpandedFlag(top))
+    for (int top = 0; top < Rows().TopCount(); ++top) {
+        if (Rows().ExpandedFlag(top))
             SyncView(top, true);
     }
 }

@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 class QWidget;
 class QTreeView;
@@ -14,6 +16,7 @@ class QTimer;
 namespace fw {
 
 class ListboxModel;
+class ListboxRows;
 class Window;
 
 // What every control placed on a window has: a name, a rectangle in the window's content area and
@@ -75,15 +78,21 @@ public:
 
     // Outside an opening: appends a top-level row. While a folder row opens (inside ExpandRow):
     // appends a child row below it, after those already added in that event.
-    void AddRow(std::string text);
+    void AddRow(std::string_view text);
+    // For each text of `column0`, as AddRow("") with that text set in column 0 and `column1` in
+    // column 1; the rows and events are those of that loop, in one step. The texts may be views of
+    // this list's own cells (CellView).
+    void AddRows(std::span<const std::string_view> column0, std::string_view column1);
     // Appends a closed folder row at the end of the top level.
-    void AddFolder(std::string text);
+    void AddFolder(std::string_view text);
     void RemoveRow(int row);
     void DeleteAllRows();
 
     // Empty text for a row or column that does not exist.
     std::string Cell(int row, int column) const;
-    void SetCell(int row, int column, std::string text);
+    // The same without a copy; the view is valid until the list next changes.
+    std::string_view CellView(int row, int column) const;
+    void SetCell(int row, int column, std::string_view text);
 
     // The tooltip the view shows for a row: RowHelp's text when the row's name is cut off, else empty.
     std::string ToolTip(int row);
@@ -106,6 +115,8 @@ public:
 
 private:
     class ViewEvents;
+    ListboxRows& Rows();
+    const ListboxRows& Rows() const;
     void OnViewToggled(int top, bool expanded);
     void SyncView(int top, bool expanded);
 

@@ -56,53 +56,103 @@ FolderItemRef FolderItem::Child(std::string_view name) const {
     return std::make_shared<FolderItem>(std::move(path));
 }
 
-int FolderItem::Count() {
-    m_entries.clear();
-    m_names.clear();
+namespace {
+
+char FoldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
+FolderEntries::FolderEntries(std::string path) : m_path(StripTrailingSlashes(std::move(path))) {
     DIR* dir = ::opendir(m_path.c_str());
     if (dir == nullptr)
-        return 0;
+        return;
     while (const dirent* entry = ::readdir(dir)) {
         const char* name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
-        Kind kind = Kind::Unknown; // links and file systems without d_type are asked later
+        EntryKind kind = EntryKind::Unknown; // links and file systems without d_type are asked later
         if (entry->d_type == DT_DIR)
-            kind = Kind::Folder;
+            kind = EntryKind::Folder;
         else if (entry->d_type == DT_REG)
-            kind = Kind::File;
+            kind = EntryKind::File;
         std::size_t length = std::strlen(name);
-        auto at = static_cast<std::uint32_t>(m_names.size());
+        m_entries.push_back(
+            {0, static_cast<std::uint32_t>(m_names.size()), static_cast<std::uint16_t>(length), kind});
         m_names.append(name, length);
-        std::uint32_t key = at;
-        if (std::any_of(name, name + length, [](char c) { return c >= 'A' && c <= 'Z'; })) {
-            key = static_cast<std::uint32_t>(m_names.size());
-            for (std::size_t i = 0; i < length; ++i) {
-                char c = name[i];
-                m_names.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-            }
-        }
-        m_entries.push_back({at, key, static_cast<std::uint32_t>(length), kind});
     }
     ::closedir(dir);
+    Sort();
+}
+
+void FolderEntries::Sort() {
+    if (m_entries.size() < 2)
+        return;
+    // The lower-cased bytes every name shares from its start: the order is decided after them.
+    std::string_view first = NameOf(m_entries[0]);
+    std::size_t shared = first.size();
+    for (const Entry& entry : m_entries) {
+        std::string_view name = NameOf(entry);
+        std::size_t i = 0;
+        std::size_t n = std::min(shared, name.size());
+        while (i < n && FoldAscii(name[i]) == FoldAscii(first[i]))
+            ++i;
+        shared = i;
+    }
+    for (Entry& entry : m_entries) {
+        std::string_view name = NameOf(entry);
+        std::uint64_t prefix = 0;
+        for (std::size_t i = shared; i < shared + 8; ++i)
+            prefix = (prefix << 8) | (i < name.size() ? static_cast<unsigned char>(FoldAscii(name[i])) : 0u);
+        entry.prefix = prefix;
+    }
     // By name with letter case ignored; ties by the bytes, so that the order is total and stable.
-    std::sort(m_entries.begin(), m_entries.end(), [this](const Entry& a, const Entry& b) {
-        int order = KeyOf(a).compare(KeyOf(b));
-        return order != 0 ? order < 0 : NameOf(a) < NameOf(b);
+    // Names hold no NUL byte, so the zeros that pad a short name's prefix sort it first, as it should.
+    std::size_t decided = shared + 8;
+    std::sort(m_entries.begin(), m_entries.end(), [&](const Entry& a, const Entry& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        std::string_view x = NameOf(a), y = NameOf(b);
+        for (std::size_t i = decided; i < x.size() && i < y.size(); ++i) {
+            auto p = static_cast<unsigned char>(FoldAscii(x[i]));
+            auto q = static_cast<unsigned char>(FoldAscii(y[i]));
+            if (p != q)
+                return p < q;
+        }
+        if (x.size() != y.size())
+            return x.size() < y.size();
+        return x < y;
     });
-    return static_cast<int>(m_entries.size());
+}
+
+std::string FolderEntries::PathOf(int index) const {
+    std::string_view name = Name(index);
+    std::string path;
+    path.reserve(m_path.size() + 1 + name.size());
+    path = m_path;
+    if (path != "/")
+        path += '/';
+    path += name;
+    return path;
+}
+
+bool FolderEntries::Directory(int index) const {
+    EntryKind kind = Kind(index);
+    if (kind != EntryKind::Unknown)
+        return kind == EntryKind::Folder;
+    return IsFolder(PathOf(index));
+}
+
+int FolderItem::Count() {
+    m_entries = FolderEntries(m_path);
+    return m_entries.Count();
 }
 
 FolderItemRef FolderItem::Item(int index) {
-    if (index < 1 || static_cast<std::size_t>(index) > m_entries.size())
+    if (index < 1 || index > m_entries.Count())
         return nullptr;
-    const Entry& entry = m_entries[static_cast<std::size_t>(index) - 1];
-    std::string path;
-    std::string_view name = NameOf(entry);
-    path.reserve(m_path.size() + 1 + name.size());
-    path = m_path == "/" ? std::string("/") : m_path + "/";
-    path += name;
-    return std::make_shared<FolderItem>(std::move(path), entry.kind);
+    return std::make_shared<FolderItem>(m_entries.PathOf(index), m_entries.Kind(index));
 }
 
 std::string FolderItem::Name() const {

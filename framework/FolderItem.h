@@ -20,11 +20,49 @@ using FolderItemRef = std::shared_ptr<FolderItem>;
 using TextInputStreamRef = std::shared_ptr<TextInputStream>;
 using TextOutputStreamRef = std::shared_ptr<TextOutputStream>;
 
+// What a folder's listing tells of an entry; Unknown for links and file systems that do not say.
+enum class EntryKind : std::uint8_t { Unknown, File, Folder };
+
+// A folder's entries as read at one moment, in a stable, human order (by name, letter case ignored;
+// ties by the bytes): names and kinds in one buffer, no object per entry. Indexes count from 1.
+class FolderEntries {
+public:
+    FolderEntries() = default;
+    // Reads the folder at `path`; no entries for what is no readable folder.
+    explicit FolderEntries(std::string path);
+
+    int Count() const { return static_cast<int>(m_entries.size()); }
+    // 1 ≤ index ≤ Count for these three.
+    std::string_view Name(int index) const { return NameOf(At(index)); }
+    EntryKind Kind(int index) const { return At(index).kind; }
+    std::string PathOf(int index) const;
+    // True for a folder, or a link to one; the file system is asked only when the listing left the
+    // kind open.
+    bool Directory(int index) const;
+
+private:
+    // `prefix` holds, big-endian, the eight bytes of the lower-cased name that follow the part all
+    // names of the folder share, so that most comparisons of a sort are one integer comparison.
+    struct Entry {
+        std::uint64_t prefix;
+        std::uint32_t name;
+        std::uint16_t length;
+        EntryKind kind;
+    };
+    const Entry& At(int index) const { return m_entries[static_cast<std::size_t>(index) - 1]; }
+    std::string_view NameOf(const Entry& entry) const { return {m_names.data() + entry.name, entry.length}; }
+    void Sort();
+
+    std::string m_path;
+    std::vector<Entry> m_entries;
+    std::string m_names;
+};
+
 // A path, and what was asked of it. Nothing is cached about the file itself except a folder's entries
 // (read by Count, then served by Item) and the kind of an item that came from its folder's listing.
 class FolderItem {
 public:
-    enum class Kind : std::uint8_t { Unknown, File, Folder };
+    using Kind = EntryKind;
 
     // An item for an absolute path; the path is kept byte for byte, without trailing slashes.
     explicit FolderItem(std::string absolutePath, Kind hint = Kind::Unknown);
@@ -38,6 +76,9 @@ public:
     int Count();
     // Entry `index` (1 ≤ index ≤ Count) by name, letter case ignored; nil outside that range.
     FolderItemRef Item(int index);
+    // A reading of the folder's entries of its own, for a caller that wants names and kinds without
+    // an item per entry; Count and Item are left as they were.
+    FolderEntries Entries() const { return FolderEntries(m_path); }
 
     std::string Name() const;
     std::string DisplayName() const { return Name(); }
@@ -64,23 +105,12 @@ public:
 
 private:
     friend class TextOutputStream;
-    // A folder's entry; its name, and the name with ASCII letters in lower case (the sort key), are
-    // kept in m_names, so that sorting a large folder moves small records, not strings.
-    struct Entry {
-        std::uint32_t name;
-        std::uint32_t key;
-        std::uint32_t length;
-        Kind kind;
-    };
-    std::string_view NameOf(const Entry& entry) const { return {m_names.data() + entry.name, entry.length}; }
-    std::string_view KeyOf(const Entry& entry) const { return {m_names.data() + entry.key, entry.length}; }
     void ApplyMacType() const;
 
     std::string m_path;
     Kind m_hint;
     std::optional<std::string> m_macType;
-    std::vector<Entry> m_entries;
-    std::string m_names;
+    FolderEntries m_entries;
 };
 
 // Reads a text file line by line. Lines end at "\n", "\r\n" or "\r". A line longer than

@@ -1,26 +1,25 @@
 // MakeListing.
 #include "palette/ScriptTree.h"
 
-#include "framework/Text.h"
-
 namespace korvane {
 
 std::string MakeListing(fw::FolderItem& folder) {
+    // Names and kinds come straight from each folder's reading; no item is made per entry.
     std::string listing;
-    int count = folder.Count();
+    const fw::FolderEntries entries = folder.Entries();
+    int count = entries.Count();
     for (int i = 1; i <= count; ++i) {
-        fw::FolderItemRef item = folder.Item(i);
-        if (!item || !item->Visible() || fw::LeftB(item->Name(), 1) == ".")
-            continue;
-        listing += item->DisplayName();
-        if (item->Directory()) {
-            int n = item->Count();
+        std::string_view name = entries.Name(i); // the display name is the name
+        if (name.empty() || name[0] == '.')
+            continue; // hidden
+        listing += name;
+        if (entries.Directory(i)) {
+            const fw::FolderEntries inside(entries.PathOf(i));
+            int n = inside.Count();
             listing += kChildrenStart;
             for (int j = 1; j <= n; ++j) {
-                if (fw::FolderItemRef child = item->Item(j)) {
-                    listing += child->DisplayName();
-                    listing += kChildEnd;
-                }
+                listing += inside.Name(j);
+                listing += kChildEnd;
             }
         }
         listing += kEntryEnd;

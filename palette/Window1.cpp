@@ -184,10 +184,10 @@ void Window1::setLB1() {
         int row = static_cast<int>(k) - 1;
         if (!children.empty()) {
             list.AddFolder("");
-            list.SetCell(row, 1, std::string(children));
-            list.SetCell(row, 0, std::string(name));
+            list.SetCell(row, 1, children);
+            list.SetCell(row, 0, name);
         } else {
-            list.AddRow(std::string(name));
+            list.AddRow(name);
         }
     }
     list.SetColumnCount(1);
@@ -195,18 +195,15 @@ void Window1::setLB1() {
 
 void Window1::LB1_ExpandRow(std::int32_t row) {
     fw::Listbox& list = fw::Need(LB1);
-    std::string folder = list.Cell(row, 0);
-    std::string children = list.Cell(row, 1);
-    for (std::string_view child : fw::SplitFields(children, kChildEnd)) {
-        list.AddRow("");
-        list.SetCell(list.LastIndex(), 0, std::string(child));
-        list.SetCell(list.LastIndex(), 1, folder);
-    }
+    std::string_view folder = list.CellView(row, 0);
+    std::string_view children = list.CellView(row, 1);
+    // One child row per field, each with the folder's name in column 1, added in one step.
+    list.AddRows(fw::SplitFields(children, kChildEnd), folder);
 }
 
 void Window1::LB1_CollapseRow(std::int32_t row) {
     fw::Listbox& list = fw::Need(LB1);
-    int n = fw::CountFields(list.Cell(row, 1), kChildEnd);
+    int n = fw::CountFields(list.CellView(row, 1), kChildEnd);
     for (int k = row + n; k >= row + 1; --k)
         list.RemoveRow(k);
 }

@@ -1,0 +1,158 @@
+// The rows of a Listbox as plain data: a flat list as the program sees it (rows numbered 0.. in
+// display order), kept as top-level rows each with its child rows, and what of it a view has been
+// told. Knows nothing of the toolkit; a view learns of every change through an Observer.
+#pragma once
+
+#include "framework/Fenwick.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fw {
+
+class ListboxRows {
+public:
+    // What a view of the rows must learn, in the order it happens. `top` is -1 for the top level, else
+    // the top-level row whose child rows change; rows are numbered as the view knows them.
+    class Observer {
+    public:
+        virtual ~Observer() = default;
+        virtual void BeginInsert(int top, int first, int last) = 0;
+        virtual void EndInsert() = 0;
+        virtual void BeginRemove(int top, int first, int last) = 0;
+        virtual void EndRemove() = 0;
+        virtual void BeginReset() = 0;
+        virtual void EndReset() = 0;
+        virtual void CellChanged(int top, int child, int column) = 0;
+        // Top-level rows wait to be shown; the view is to call Publish soon, at the latest before
+        // it next asks about the rows.
+        virtual void TopsWaiting() = 0;
+    };
+
+    // Where a flat row lives: a top-level row (child == -1) or child `child` of top-level row `top`.
+    struct Place {
+        int top = -1;
+        int child = -1;
+    };
+
+    ListboxRows() = default;
+    ListboxRows(const ListboxRows&) = delete;
+    ListboxRows& operator=(const ListboxRows&) = delete;
+
+    void SetObserver(Observer* observer) { m_observer = observer; }
+
+    // --- the flat list ---
+    int RowCount() const { return m_rowCount; }
+    bool Valid(int row) const { return row >= 0 && row < m_rowCount; }
+    Place Locate(int row) const; // row must be Valid
+    int RowOf(int top) const { return m_weights.Prefix(top); }
+    int TopCount() const { return static_cast<int>(m_tops.size()); }
+
+    // The text of a cell; empty for a row or column that does not exist. The view stays valid until
+    // the rows next change.
+    std::string_view Cell(int row, int column) const;
+    std::string_view CellAt(Place place, int column) const;
+    void SetCell(int row, int column, std::string_view text);
+    bool IsFolder(int row) const;
+    bool IsExpanded(int row) const;
+    bool TopIsFolder(int top) const { return m_tops[static_cast<std::size_t>(top)].folder; }
+    void SetExpandedFlag(int top, bool expanded) {
+        m_tops[static_cast<std::size_t>(top)].expanded = expanded;
+    }
+    bool ExpandedFlag(int top) const { return m_tops[static_cast<std::size_t>(top)].expanded; }
+
+    // Appends a top-level row; returns its flat row.
+    int AppendTop(std::string_view text, bool folder);
+    // Appends a child row under a top-level row; returns its flat row.
+    int AppendChild(int top, std::string_view text);
+    // Appends one child row per text of `column0` under `top`, each with `column1` in its second
+    // cell: the rows and what the view learns are those of AppendChild and two SetCell calls per row.
+    // Texts may be views of the list's own cells. Returns the flat row of the last one, -1 for none.
+    int AppendChildren(int top, std::span<const std::string_view> column0, std::string_view column1);
+    void RemoveRow(int row);
+    void RemoveAll();
+
+    int Columns() const { return m_columns; }
+    void SetColumns(int columns);
+
+    // Top-level rows appended one after another reach the view together, when Publish is called or
+    // before any other change, whichever comes first.
+    void Publish();
+    // Gives back the room that growing by doubling set aside, once a fill has ended. Moves the
+    // texts: no view of a cell survives it.
+    void Trim();
+
+    // While a batch is open for one top-level row, child rows appended to it and child rows removed
+    // from its end change the flat list at once but reach the view in one step each, when the batch
+    // ends. Any other change ends the batch first.
+    void BeginBatch(int top);
+    void EndBatch();
+
+    // --- as the view knows them ---
+    int ShownTops() const { return TopCount() - m_unpublishedTops; }
+    int ShownChildren(int top) const;
+    // Child rows of `top` in the flat list.
+    int FlatChildren(int top) const;
+
+    // Bytes held for the cells' texts, slack included: for tests of what the list gives back.
+    std::size_t TextCapacity() const { return m_text.capacity(); }
+
+private:
+    // A cell's text: bytes [at, at + size) of m_text. A borrowed text lies inside a cell of its own
+    // top-level row (a child row's name inside its folder row's child list, the folder's name) and
+    // shares those bytes instead of holding a copy.
+    struct Text {
+        std::uint32_t at = 0;
+        std::uint32_t size : 31 = 0;
+        std::uint32_t borrowed : 1 = 0;
+    };
+    struct Child {
+        Text cells[2];
+    };
+    struct Top {
+        Text cells[2];
+        std::uint32_t children = kNoChildren; // index into m_childLists
+        bool folder = false;
+        bool expanded = false;
+    };
+    static constexpr std::uint32_t kNoChildren = 0xffffffff;
+
+    std::vector<Child>* ChildrenOf(int top);
+    const std::vector<Child>* ChildrenOf(int top) const;
+    std::vector<Child>& MakeChildren(int top);
+    void DropChildren(Top& top);
+    Text& TextAt(Place place, int column);
+
+    std::string_view View(Text text) const { return {m_text.data() + text.at, text.size}; }
+    // Copies `text` into m_text (it may lie in m_text itself).
+    Text Store(std::string_view text);
+    // `text` as a borrowed text when it lies wholly inside `owner`, else a copy.
+    Text Borrow(std::string_view text, Text owner0, Text owner1);
+    void Release(Text text);
+    // Copies every live text into a fresh buffer once dropped texts outweigh the live ones.
+    void CompactIfWasteful();
+    void Compact();
+    void RebuildWeights();
+    // EndBatch without the compaction: moves no text.
+    void FinishBatch();
+
+    Observer* m_observer = nullptr;
+    std::vector<Top> m_tops;
+    std::vector<std::vector<Child>> m_childLists;
+    std::vector<std::uint32_t> m_freeChildLists;
+    Fenwick m_weights; // per top-level row: 1 + its children in the flat list
+    int m_rowCount = 0;
+    int m_columns = 2;
+    std::string m_text;      // every cell's bytes
+    std::size_t m_owned = 0; // bytes of m_text that live texts of their own hold
+
+    int m_unpublishedTops = 0; // appended at the end of the top level, not yet shown
+    int m_batchTop = -1;
+    int m_batchInserted = 0; // appended to the flat list, not yet shown
+    int m_batchRemoved = 0;  // gone from the flat list, still shown
+};
+
+} // namespace fw
