@@ -9,11 +9,29 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
 
 namespace fw {
+
+namespace {
+
+// The view reports a double-click of any mouse button; only the primary button's opens a row or runs
+// its script, so the others are stopped before the view sees them.
+class PrimaryDoubleClickOnly : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        return event->type() == QEvent::MouseButtonDblClick &&
+               static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton;
+    }
+};
+
+} // namespace
 
 Control::~Control() = default;
 
@@ -72,6 +90,7 @@ QWidget* Listbox::Widget() {
         if (!index.parent().isValid())
             OnViewToggled(index.row(), false);
     });
+    m_view->viewport()->installEventFilter(new PrimaryDoubleClickOnly(m_view));
     QObject::connect(m_view, &QTreeView::doubleClicked, m_view, [this](const QModelIndex&) {
         if (DoubleClick)
             Dispatch(Name + " DoubleClick", DoubleClick);

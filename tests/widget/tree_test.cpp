@@ -160,6 +160,24 @@ TEST_F(TreeTest, TheViewsOwnDoubleClickReachesTheHandler) {
     EXPECT_EQ(fixture.world.journal, (std::vector<std::string>{"gojs " + scripts / "c.js"}));
 }
 
+TEST_F(TreeTest, OnlyThePrimaryButtonsDoubleClickRunsOrOpens) {
+    Window1& w = openWith(Example);
+    QTreeView* view = w.LB1->View();
+    for (int row : {0, 1}) { // c.js, then the folder row Tools
+        QRect rect = view->visualRect(w.LB1->Model().IndexOfRow(row));
+        for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton, Qt::BackButton}) {
+            QTest::mouseClick(view->viewport(), button, {}, rect.center());
+            QTest::mouseDClick(view->viewport(), button, {}, rect.center());
+        }
+        EXPECT_TRUE(fixture.world.journal.empty()) << row << ": " << fixture.world.journal.front();
+        EXPECT_FALSE(w.LB1->Expanded(1));
+    }
+    QRect tools = view->visualRect(w.LB1->Model().IndexOfRow(1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, tools.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, tools.center());
+    EXPECT_TRUE(w.LB1->Expanded(1));
+}
+
 TEST_F(TreeTest, TheExtensionOfTheShownNameChoosesTheAction) {
     const char* names[] = {"Run.SCPT",   "x.Js",     "js",         "notes.",
                            "a.scpt.bak", "Tool.app", "readme.txt", "y.JSX"};
