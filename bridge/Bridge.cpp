@@ -32,6 +32,16 @@ std::string Call(std::string_view name, const std::vector<Argument>& arguments) 
     return script->hasResult ? result : std::string();
 }
 
+std::optional<std::string> TryCall(std::string_view name, const std::vector<Argument>& arguments) {
+    const Script* script = FindScript(name);
+    if (script == nullptr)
+        return std::nullopt;
+    std::optional<std::string> result = Current().TryRun(*script, arguments);
+    if (result && !script->hasResult)
+        result->clear();
+    return result;
+}
+
 void Install(std::unique_ptr<Service> service) {
     Installed() = std::move(service);
     fw::SetAppleEventSender([](const fw::AppleEvent& event) {

@@ -271,7 +271,10 @@ void Window1::goscript(const fw::FolderItemRef& item, const std::string& name) {
 // --- the front-application watcher ---
 
 void Window1::Timer1_Action() {
-    std::string front = bridge::Call("frontAppli");
+    std::optional<std::string> answer = bridge::TryCall("frontAppli");
+    if (!answer)
+        return; // no answer in time, or none at all: the front is unknown, the palette stays as it is
+    const std::string& front = *answer;
     if (fw::TextEquals(front, kHostName)) {
         Accessor().SetVisible(true);
         return;
