@@ -24,6 +24,17 @@ std::string Call(std::string_view name, const std::vector<Argument>& arguments) 
     return script->hasResult ? result : std::string();
 }
 
+std::optional<std::string> TryCall(std::string_view name, const std::vector<Argument>& arguments) {
+    const Script* script = FindScript(name);
+    Runtime& runtime = Runtime::Current();
+    if (script == nullptr || runtime.Quitting())
+        return std::nullopt;
+    std::optional<std::string> result = runtime.Bridge().TryRun(*script, arguments);
+    if (result && !script->hasResult)
+        result->clear();
+    return result;
+}
+
 std::unique_ptr<Service> MakeDefaultService(fw::Runtime& runtime) {
     const char* folder = std::getenv("KORVANE_BRIDGE");
     if (folder != nullptr && folder[0] != '\0')

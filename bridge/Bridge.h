@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -23,16 +24,21 @@ struct Script {
     std::string_view name;
     int id;
     bool hasResult;
-    int timeoutMs; // 0: wait as long as the script runs
+    int timeoutMs;            // 0: wait as long as the script runs
+    bool everySecond = false; // a failure is reported when it begins and when it ends, not at each call
 };
 
 inline constexpr std::array<Script, 5> kScripts{{
-    {"getAiVer", 168, true, 5000},  // asked once at start; a hung host must not stop the start
-    {"frontAppli", 169, true, 500}, // asked every second on the event loop
-    {"acctivemyapp", 170, false, 0},
-    {"goas", 171, true, 0},
+    {"getAiVer", 168, true, 5000},        // asked once at start; a hung host must not stop the start
+    {"frontAppli", 169, true, 500, true}, // asked every second on the event loop
+    {"acctivemyapp", 170, false, 3000},   // before a message or dialog; a hung helper must not freeze us
+    {"goas", 171, true, 0},               // the user's script runs as long as it runs
     {"gojs", 172, true, 0},
 }};
+
+// The activate event, sent after every message and dialog, is cut off after this long and then counts
+// as not sent.
+inline constexpr int kAppleEventTimeoutMs = 3000;
 
 // The script of that name (exact), or nullptr.
 const Script* FindScript(std::string_view name);
@@ -43,6 +49,11 @@ class Service {
 public:
     virtual ~Service() = default;
     virtual std::string Run(const Script& script, const std::vector<Argument>& arguments) = 0;
+    // The same, with a failure (no start, no answer in time, a failed script) told apart from an empty
+    // answer: nothing then. A service that cannot tell them apart answers as Run.
+    virtual std::optional<std::string> TryRun(const Script& script, const std::vector<Argument>& arguments) {
+        return Run(script, arguments);
+    }
     // Sends the Apple event (class, id) to the application with that creator code; true when sent.
     virtual bool SendAppleEvent(const std::string& eventClass, const std::string& eventID,
                                 const std::string& creator) = 0;
@@ -52,6 +63,9 @@ public:
 // result text; the empty text for an unknown script, a script without a result, or any failure. Once
 // the program is quitting no script runs.
 std::string Call(std::string_view name, const std::vector<Argument>& arguments = {});
+// As Call, but nothing when the script is unknown or the call failed, so that a caller can tell "no
+// answer" from an empty answer.
+std::optional<std::string> TryCall(std::string_view name, const std::vector<Argument>& arguments = {});
 
 // The service the program starts with: the KORVANE_BRIDGE folder when that names one, else the
 // platform's own.

@@ -4,6 +4,7 @@
 #include "framework/Process.h"
 
 #include <iostream>
+#include <set>
 
 namespace korvane::bridge {
 namespace {
@@ -29,23 +30,40 @@ public:
     explicit FolderService(std::string folder) : m_folder(std::move(folder)) {}
 
     std::string Run(const Script& script, const std::vector<Argument>& arguments) override {
+        return TryRun(script, arguments).value_or(std::string());
+    }
+
+    std::optional<std::string> TryRun(const Script& script, const std::vector<Argument>& arguments) override {
         std::string program = std::to_string(script.id) + "-" + std::string(script.name);
         std::vector<std::string> argv;
         argv.reserve(arguments.size());
         for (const Argument& argument : arguments)
             argv.push_back(AsText(argument));
         fw::ProcessResult result = fw::RunProcess(m_folder + "/" + program, argv, script.timeoutMs);
+        // A script asked every second that fails, fails every second: its failure is told when it
+        // begins and when it ends, so that standard error does not fill up.
+        bool wasFailing = m_failing.count(script.id) != 0;
         if (!result.Succeeded()) {
-            std::cerr << "korvane: bridge: " << program << ": " << result.error << std::endl;
-            return {};
+            if (!script.everySecond || !wasFailing)
+                std::cerr << "korvane: bridge: " << program << ": " << result.error << std::endl;
+            if (script.everySecond)
+                m_failing.insert(script.id);
+            return std::nullopt;
         }
+        if (wasFailing) {
+            std::cerr << "korvane: bridge: " << program << " answers again" << std::endl;
+            m_failing.erase(script.id);
+        }
+        if (result.outputCut && !script.everySecond)
+            std::cerr << "korvane: bridge: " << program << ": its answer was cut at " << fw::kMaxOutputBytes
+                      << " bytes" << std::endl;
         return WithoutFinalNewline(std::move(result.output));
     }
 
     bool SendAppleEvent(const std::string& eventClass, const std::string& eventID,
                         const std::string& creator) override {
         fw::ProcessResult result =
-            fw::RunProcess(m_folder + "/appleevent", {eventClass, eventID, creator}, 0);
+            fw::RunProcess(m_folder + "/appleevent", {eventClass, eventID, creator}, kAppleEventTimeoutMs);
         if (!result.Succeeded()) {
             std::cerr << "korvane: bridge: appleevent: " << result.error << std::endl;
             return false;
@@ -55,6 +73,7 @@ public:
 
 private:
     std::string m_folder;
+    std::set<int> m_failing; // ids of the every-second scripts whose last call failed
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -20,6 +21,23 @@
 #include <algorithm>
 
 namespace fw {
+
+namespace {
+
+// The view reports a double-click of any mouse button; only the primary button's opens a row or runs
+// its script, so the others are stopped before the view sees them.
+class PrimaryDoubleClickOnly : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        return event->type() == QEvent::MouseButtonDblClick &&
+               static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton;
+    }
+};
+
+} // namespace
 
 Control::~Control() = default;
 
@@ -134,6 +152,7 @@ QWidget* Listbox::Widget() {
         if (!index.parent().isValid())
             OnViewToggled(index.row(), false);
     });
+    m_view->viewport()->installEventFilter(new PrimaryDoubleClickOnly(m_view));
     QObject::connect(m_view, &QTreeView::doubleClicked, m_view, [this](const QModelIndex&) {
         if (DoubleClick)
             Dispatch(Name + " DoubleClick", DoubleClick);

@@ -5,14 +5,15 @@
 #include "framework/Platform.h"
 #include "framework/Runtime.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,8 +67,14 @@ char FoldAscii(char c) {
 
 FolderEntries::FolderEntries(std::string path) : m_path(StripTrailingSlashes(std::move(path))) {
     DIR* dir = ::opendir(m_path.c_str());
-    if (dir == nullptr)
+    if (dir == nullptr) {
+        // A folder that is there but cannot be read would show as empty without a word; say why.
+        // A missing item or a file is simply not a folder with entries.
+        if (errno != ENOENT && errno != ENOTDIR)
+            std::cerr << "korvane: cannot read the folder " << m_path << ": " << std::strerror(errno)
+                      << std::endl;
         return;
+    }
     while (const dirent* entry = ::readdir(dir)) {
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
@@ -195,16 +202,43 @@ void FolderItem::Launch(bool activate) const {
     Need(Runtime::Current()).GetPlatform().Launch(*this, activate);
 }
 
-TextInputStreamRef FolderItem::OpenAsTextFile() const {
-    if (IsFolder(m_path))
+TextInputStreamRef FolderItem::OpenAsTextFile(std::string* why) const {
+    // Without blocking, so that a FIFO in the file's place cannot hold the reader; only a regular file
+    // (or a link to one) is read: a device or a FIFO is no text file.
+    int fd = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (why)
+            *why = std::strerror(errno);
         return nullptr;
-    std::FILE* file = std::fopen(m_path.c_str(), "rb");
-    if (file == nullptr)
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (why)
+            *why = "not a regular file";
+        ::close(fd);
         return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) {
+        if (why)
+            *why = std::strerror(errno);
+        ::close(fd);
+        return nullptr;
+    }
     return std::make_shared<TextInputStream>(file);
 }
 
 TextOutputStreamRef FolderItem::CreateTextFile(std::string* why) {
+    // The new file replaces what the path resolves to. When that is not a regular file (a link to a
+    // device or a FIFO, a folder), replacing it would put a file where the system keeps something
+    // else: leave it alone.
+    struct stat st {};
+    if (::stat(m_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (why)
+            *why = "not a regular file";
+        return nullptr;
+    }
     auto file = std::make_unique<QSaveFile>(QtPath(m_path));
     if (!file->open(QIODevice::WriteOnly)) {
         if (why)
@@ -265,18 +299,25 @@ TextOutputStream::~TextOutputStream() {
 }
 
 void TextOutputStream::WriteLine(std::string_view text) {
-    if (!m_file)
+    if (!m_file || m_failed)
         return;
-    m_file->write(text.data(), static_cast<qint64>(text.size()));
-    m_file->write("\n", 1);
+    auto size = static_cast<qint64>(text.size());
+    m_failed = m_file->write(text.data(), size) != size || m_file->write("\n", 1) != 1;
 }
 
 bool TextOutputStream::Close(std::string* why) {
     if (!m_file)
         return true;
-    bool ok = m_file->commit();
+    // The toolkit's commit puts the temporary file in place even when its last buffered write failed
+    // (a full disk, a file size limit), which would replace the old file with a cut one. Every byte
+    // is pushed out and checked first; only a file written whole replaces the old one.
+    bool ok = !m_failed && m_file->flush() && m_file->error() == QFileDevice::NoError;
+    if (ok)
+        ok = m_file->commit();
     if (!ok && why)
         *why = m_file->errorString().toStdString();
+    if (!ok)
+        m_file->cancelWriting();
     m_file.reset();
     if (ok)
         m_target.ApplyMacType(); // the new file is a new inode; it has no attributes yet
@@ -284,11 +325,19 @@ bool TextOutputStream::Close(std::string* why) {
 }
 
 FolderItemRef PreferencesFolder() {
-    QString location = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (location.isEmpty())
-        return nullptr;
-    QByteArray path = QFile::encodeName(location);
-    std::string folder(path.constData(), static_cast<std::size_t>(path.size()));
+    // $XDG_CONFIG_HOME when it is absolute; a relative value is ignored, as the base-directory rules
+    // say, and ~/.config stands in.
+    std::string folder;
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    if (configHome != nullptr && configHome[0] == '/') {
+        folder = configHome;
+    } else {
+        QByteArray home = QFile::encodeName(QDir::homePath());
+        folder.assign(home.constData(), static_cast<std::size_t>(home.size()));
+        folder = StripTrailingSlashes(std::move(folder));
+        folder += folder == "/" ? ".config" : "/.config";
+    }
+    folder = StripTrailingSlashes(std::move(folder));
     if (folder.empty() || folder[0] != '/')
         return nullptr;
     // The old platform's preferences folder always existed; make ours when a fresh account lacks it.

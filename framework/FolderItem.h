@@ -72,7 +72,8 @@ public:
     FolderItemRef Child(std::string_view name) const;
 
     // Number of entries directly inside this folder; 0 for a file, a missing folder or one that cannot
-    // be read. Each call reads the folder anew; Item then serves that reading.
+    // be read (that one is reported on standard error). Each call reads the folder anew; Item then
+    // serves that reading.
     int Count();
     // Entry `index` (1 ≤ index ≤ Count) by name, letter case ignored; nil outside that range.
     FolderItemRef Item(int index);
@@ -97,10 +98,13 @@ public:
     // Opens the item: runs it when it is an executable file, else hands it to the desktop's opener.
     void Launch(bool activate) const;
 
-    // A stream on the file's text, or nil when it cannot be opened.
-    TextInputStreamRef OpenAsTextFile() const;
+    // A stream on the file's text, or nil when it cannot be opened or is not a regular file (a FIFO or
+    // a device in its place is never read, so it cannot hold the reader); `why` then tells the reason.
+    TextInputStreamRef OpenAsTextFile(std::string* why = nullptr) const;
     // A stream on a new, empty file that replaces this one when the stream is closed, or nil when the
-    // file cannot be created; `why` then tells the reason.
+    // file cannot be created or the path resolves to something other than a regular file (which is
+    // left as it is); `why` then tells the reason. A link to a regular file stays a link: its target
+    // is replaced.
     TextOutputStreamRef CreateTextFile(std::string* why = nullptr);
 
 private:
@@ -150,16 +154,18 @@ public:
 
     // Writes the text and a "\n".
     void WriteLine(std::string_view text);
-    // Puts the file in place. False, with the reason in `why`, when it could not be written whole.
+    // Puts the file in place. False, with the reason in `why`, when it could not be written whole; the
+    // old file is then left as it was.
     bool Close(std::string* why = nullptr);
 
 private:
     const FolderItem& m_target;
     std::unique_ptr<QSaveFile> m_file;
+    bool m_failed = false; // a write fell short
 };
 
-// The user's preferences folder ($XDG_CONFIG_HOME, else ~/.config), made when missing; nil when there
-// is none.
+// The user's preferences folder ($XDG_CONFIG_HOME when it is an absolute path, else ~/.config), made
+// when missing; nil when there is none.
 FolderItemRef PreferencesFolder();
 // Volume 0 is the root of the file system, or the folder named by KORVANE_VOLUME; other volumes are nil.
 FolderItemRef Volume(int index);

@@ -2,18 +2,24 @@
 // kernel as they are, never through a shell.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace fw {
+
+// The most of a program's standard output that is kept; the rest is read and dropped, so that a program
+// that writes without end neither fills our memory nor blocks on a full pipe.
+inline constexpr std::size_t kMaxOutputBytes = 1024 * 1024;
 
 struct ProcessResult {
     bool started = false;
     bool timedOut = false;
     bool exitedNormally = false; // false when it was killed by a signal, or never ran
     int exitCode = -1;
-    std::string output; // everything it wrote to standard output
-    std::string error;  // why it did not start or finish, for the log
+    std::string output;     // what it wrote to standard output, its first kMaxOutputBytes
+    bool outputCut = false; // it wrote more than that
+    std::string error;      // why it did not start or finish, for the log
     bool Succeeded() const { return started && !timedOut && exitedNormally && exitCode == 0; }
 };
 

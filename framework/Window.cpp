@@ -11,10 +11,71 @@
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QRegion>
 #include <QScreen>
+#include <QStyle>
 #include <algorithm>
 
 namespace fw {
+namespace {
+
+// Positions are kept within this distance of the origin. Desktops are far smaller (X11 coordinates are
+// 16-bit), and a position so bounded plus any size the toolkit accepts stays within int.
+constexpr int kPositionLimit = 32000;
+
+int ClampPosition(int position) {
+    return std::clamp(position, -kPositionLimit, kPositionLimit);
+}
+
+// `value` within [low, high]; a range given the wrong way round counts from `low`.
+int ClampTo(int value, int low, int high) {
+    return std::clamp(value, low, std::max(low, high));
+}
+
+QRect ToQRect(const Rect& rect) {
+    return {rect.left, rect.top, rect.width, rect.height};
+}
+
+long long OverlapArea(const QRect& a, const QRect& b) {
+    QRect both = a.intersected(b);
+    return both.isEmpty() ? 0 : static_cast<long long>(both.width()) * both.height();
+}
+
+// The place of a span [start, start + length) on one axis within [low, low + room): kept when it lies
+// inside, else moved just far enough; its start never goes below `low`.
+int FitSpan(int start, int length, int low, int room) {
+    if (start >= low && start + length <= low + room)
+        return start;
+    return std::max(low, std::min(start, low + room - length));
+}
+
+} // namespace
+
+Rect FitOnScreens(const Rect& outer, const std::vector<Rect>& screens, int minWidth, int minHeight) {
+    if (screens.empty())
+        return outer;
+    QRect window = ToQRect(outer);
+    QRegion desktop;
+    for (const Rect& screen : screens)
+        desktop += ToQRect(screen);
+    if (!window.isEmpty() && desktop.intersected(window) == QRegion(window))
+        return outer;
+    const Rect* target = &screens.front();
+    long long best = 0;
+    for (const Rect& screen : screens) {
+        long long area = OverlapArea(window, ToQRect(screen));
+        if (area > best) {
+            best = area;
+            target = &screen;
+        }
+    }
+    Rect fitted = outer;
+    fitted.width = std::max(std::min(outer.width, target->width), minWidth);
+    fitted.height = std::max(std::min(outer.height, target->height), minHeight);
+    fitted.left = FitSpan(outer.left, fitted.width, target->left, target->width);
+    fitted.top = FitSpan(outer.top, fitted.height, target->top, target->height);
+    return fitted;
+}
 
 class Window::Widget : public QMainWindow {
 public:
@@ -227,9 +288,19 @@ int Window::Height() const {
     return m_widget->geometry().height() - MenuBarHeight();
 }
 
+int Window::ClampWidth(int width) const {
+    return ClampTo(width, std::max(MinWidth, 0), std::min(MaxWidth, QWIDGETSIZE_MAX));
+}
+
+int Window::ClampHeight(int height) const {
+    return ClampTo(height, std::max(MinHeight, 0), std::min(MaxHeight, QWIDGETSIZE_MAX));
+}
+
 void Window::SetBounds(int left, int top, int width, int height) {
+    // Any int may come in (bounds are read from a file); nothing is added to it before it is bounded.
     int bar = MenuBarHeight();
-    m_widget->setGeometry(left, top - bar, width, height + bar);
+    height = ClampHeight(height);
+    m_widget->setGeometry(ClampPosition(left), ClampPosition(top) - bar, ClampWidth(width), height + bar);
     FitContent();
 }
 
@@ -250,26 +321,46 @@ void Window::SetTop(int top) {
 
 // Size alone leaves the position to the window manager until one is set.
 void Window::SetWidth(int width) {
-    m_widget->resize(width, m_widget->height());
+    m_widget->resize(ClampWidth(width), m_widget->height());
     FitContent();
 }
 
 void Window::SetHeight(int height) {
-    m_widget->resize(m_widget->width(), height + MenuBarHeight());
+    m_widget->resize(m_widget->width(), ClampHeight(height) + MenuBarHeight());
     FitContent();
 }
 
+int Window::TitleHeight() const {
+    int title = m_widget->geometry().top() - m_widget->frameGeometry().top();
+    // Until the window manager has framed the window its title bar is unknown; one of the style's
+    // height stands in for it, so that the title bar is not placed above the screen.
+    if (title <= 0 && !m_widget->isVisible())
+        title = m_widget->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, m_widget.get());
+    return std::max(title, 0);
+}
+
+Rect Window::OuterBounds() const {
+    int above = TitleHeight() + MenuBarHeight();
+    return {Left(), Top() - above, Width(), Height() + above};
+}
+
 void Window::EnsureOnScreen() {
-    QRect bounds(Left(), Top(), Width(), Height());
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen->geometry().intersects(bounds))
-            return;
-    }
+    std::vector<Rect> screens;
     QScreen* primary = QGuiApplication::primaryScreen();
-    if (primary == nullptr)
+    for (QScreen* screen : QGuiApplication::screens()) {
+        QRect area = screen->availableGeometry();
+        Rect rect{area.left(), area.top(), area.width(), area.height()};
+        if (screen == primary)
+            screens.insert(screens.begin(), rect);
+        else
+            screens.push_back(rect);
+    }
+    int above = TitleHeight() + MenuBarHeight();
+    Rect outer = OuterBounds();
+    Rect fitted = FitOnScreens(outer, screens, MinWidth, MinHeight + above);
+    if (fitted == outer)
         return;
-    QRect area = primary->availableGeometry();
-    SetBounds(area.left(), area.top() + MenuBarHeight(), Width(), Height());
+    SetBounds(fitted.left, fitted.top + above, fitted.width, fitted.height - above);
 }
 
 bool Window::Visible() const {

@@ -15,6 +15,21 @@ namespace fw {
 class Control;
 class MenuBar;
 
+// A rectangle in screen pixels.
+struct Rect {
+    int left = 0, top = 0, width = 0, height = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+// Where a window whose outer rectangle (content, menu bar and title bar) is `outer` goes so that all of
+// it, from the title bar to the bottom edge of its content, lies on the screens (`screens`: their
+// usable areas). A rectangle that already does comes back unchanged. Otherwise each axis is corrected
+// on its own, on the screen the window overlaps most (the first when it overlaps none): an axis that
+// lies within that screen keeps its place, the other moves just far enough, and a window larger than
+// the screen shrinks to it, never below `minWidth` × `minHeight`; the title bar wins when even that
+// does not fit.
+Rect FitOnScreens(const Rect& outer, const std::vector<Rect>& screens, int minWidth, int minHeight);
+
 class Window {
 public:
     Window();
@@ -63,8 +78,13 @@ public:
     void SetTop(int top);
     void SetWidth(int width);
     void SetHeight(int height);
-    // Moves the window onto the primary screen when no part of it lies on any screen.
+    // Makes the window usable where it is: moves it (and shrinks it, when it is larger than the screen)
+    // so that its title bar, menu bar and content lie on a screen, as FitOnScreens says. A window that
+    // already lies on the screens stays exactly where it is.
     void EnsureOnScreen();
+    // The content area with the menu bar and the window manager's title bar above it. The title bar's
+    // height is known once the window is shown and framed; before that the style's stands in for it.
+    Rect OuterBounds() const;
 
     bool Visible() const;
     void SetVisible(bool visible);
@@ -86,6 +106,9 @@ private:
     void LayoutControls();
     void RunCloseEvent();
     int MenuBarHeight() const;
+    int TitleHeight() const;
+    int ClampWidth(int width) const;
+    int ClampHeight(int height) const;
     void SetBounds(int left, int top, int width, int height);
     void FitContent();
 

@@ -21,6 +21,11 @@ namespace {
 
 // A client that has not sent a whole request by then is dropped.
 constexpr int kRequestTimeoutMs = 10000;
+// How often the server is checked for having stopped listening.
+constexpr int kServerCheckMs = 500;
+// What is read from one connection and not yet used: one whole request at most. A client that goes on
+// sending is not read further.
+constexpr qint64 kReadBufferBytes = 4 + hostlink::kMaxPayload;
 
 // Whether a host answers on `path` now.
 bool SomeoneListens(const std::string& path) {
@@ -72,21 +77,50 @@ bool HostServer::listen(const std::string& socketPath, std::string* why) {
             return false;
         }
     }
+    m_socketPath = socketPath;
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(
-            QString::fromLocal8Bit(socketPath.data(), static_cast<qsizetype>(socketPath.size())))) {
-        *why = m_server->errorString().toStdString();
-        return false;
-    }
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server->nextPendingConnection())
             onConnection(socket);
     });
+    if (!startListening(why))
+        return false;
+    auto* check = new QTimer(this);
+    connect(check, &QTimer::timeout, this, [this] { checkServer(); });
+    check->start(kServerCheckMs);
     return true;
 }
 
+bool HostServer::startListening(std::string* why) {
+    if (!m_server->listen(
+            QString::fromLocal8Bit(m_socketPath.data(), static_cast<qsizetype>(m_socketPath.size())))) {
+        *why = m_server->errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
+void HostServer::checkServer() {
+    if (m_server->isListening())
+        return;
+    if (!m_stopped) {
+        qWarning("korvane-host: the server stopped listening: %s", qPrintable(m_server->errorString()));
+        m_stopped = true;
+    }
+    std::string why;
+    if (startListening(&why)) {
+        qWarning("korvane-host: listening again on %s", m_socketPath.c_str());
+        m_stopped = m_reportedRelistenFailure = false;
+        return;
+    }
+    if (!m_reportedRelistenFailure)
+        qWarning("korvane-host: cannot listen yet (%s); trying again", why.c_str());
+    m_reportedRelistenFailure = true;
+}
+
 void HostServer::onConnection(QLocalSocket* socket) {
+    socket->setReadBufferSize(kReadBufferBytes);
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     auto* timer = new QTimer(socket);
     timer->setSingleShot(true);
@@ -95,7 +129,7 @@ void HostServer::onConnection(QLocalSocket* socket) {
     auto buffer = std::make_shared<std::string>();
     connect(socket, &QLocalSocket::readyRead, socket, [this, socket, timer, buffer] {
         if (!timer->isActive())
-            return; // already answered or refused
+            return; // already answered or refused; what else comes is left unread
         QByteArray bytes = socket->readAll();
         buffer->append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
         hostlink::Taken taken = hostlink::TakeFrame(*buffer);

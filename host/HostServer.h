@@ -24,7 +24,9 @@ public:
     ~HostServer() override;
 
     // Listens on `socketPath`, replacing a socket file that a dead host left behind. False, with the
-    // reason in `why`, when another host is listening there or the socket cannot be made.
+    // reason in `why`, when another host is listening there or the socket cannot be made. Should the
+    // server fail later (the toolkit closes it, and removes the socket file, when a connection cannot
+    // be accepted, e.g. for want of file descriptors), it listens again as soon as it can.
     bool listen(const std::string& socketPath, std::string* why);
 
     // "goas" or "gojs" and the path's bytes, for each script handed over.
@@ -38,9 +40,14 @@ private:
     void answer(QLocalSocket* socket, char status, const std::string& text);
     void refuse(QLocalSocket* socket, const std::string& why);
     bool record(const std::string& kind, const std::string& path);
+    bool startListening(std::string* why);
+    void checkServer();
 
     Options m_options;
+    std::string m_socketPath;
     QLocalServer* m_server = nullptr;
+    bool m_stopped = false;                 // it stopped listening and has not yet listened again
+    bool m_reportedRelistenFailure = false; // listening again failed, and that has been said
     int m_journal = -1;
 };
 

@@ -13,9 +13,12 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
+#include <csignal>
 #include <iostream>
 
 int main(int argc, char** argv) {
+    // A client that hangs up before its answer, or a standard error nobody reads, must not end the host.
+    std::signal(SIGPIPE, SIG_IGN);
     QApplication app(argc, argv);
     // Qt names the window's WM_CLASS class after the application.
     QApplication::setApplicationName(QStringLiteral("Illustrator"));

@@ -137,16 +137,25 @@ void Window1::Event_Open() {
     gMyPref = settings::LocateSettingsFile();
     if (fw::FolderItemRef folder = settings::DefaultScriptFolder(gAiver))
         gMyScriptFolder = folder;
-    if (auto stored = settings::Read(fw::Need(gMyPref))) {
-        // Bounds as stored, made usable: never below the minimum size, never wholly off every screen.
+    std::string unread;
+    if (auto stored = settings::Read(fw::Need(gMyPref), &unread)) {
+        // Bounds as stored, made usable: within the window's minimum and maximum size, and with its
+        // title bar, menu bar and button on a screen.
         Window1& window = Accessor();
         window.SetLeft(stored->left);
         window.SetTop(stored->top);
         window.SetWidth(std::max(stored->width, window.MinWidth));
         window.SetHeight(std::max(stored->height, window.MinHeight));
         window.EnsureOnScreen();
-        if (fw::FolderItemRef folder = settings::ResolveFolder(stored->folderPath))
+        std::string unusable;
+        if (fw::FolderItemRef folder = settings::ResolveFolder(stored->folderPath, &unusable))
             gMyScriptFolder = folder;
+        else if (!unusable.empty())
+            std::cerr << "korvane: the stored script folder cannot be used on this system (" << unusable
+                      << "); the default folder is listed instead" << std::endl;
+    } else if (!unread.empty()) {
+        std::cerr << "korvane: settings not read from " << gMyPref->AbsolutePath() << ": " << unread
+                  << std::endl;
     }
     setLB1();
 }
@@ -159,6 +168,10 @@ void Window1::Event_Close() {
         Window1& window = Accessor();
         settings::Stored values{window.Left(), window.Top(), window.Width(), window.Height(),
                                 gMyScriptFolder ? gMyScriptFolder->AbsolutePath() : std::string()};
+        if (!settings::Storable(values.folderPath))
+            std::cerr << "korvane: the script folder's path does not fit on one line of the settings file "
+                         "(a line break in it); saved without it, the next start lists the default folder"
+                      << std::endl;
         std::string why;
         if (!settings::Write(*gMyPref, values, &why))
             std::cerr << "korvane: could not write " << gMyPref->AbsolutePath() << ": " << why << std::endl;
@@ -263,7 +276,10 @@ void Window1::goscript(const fw::FolderItemRef& item, const std::string& name) {
 // --- the front-application watcher ---
 
 void Window1::Timer1_Action() {
-    std::string front = bridge::Call("frontAppli");
+    std::optional<std::string> answer = bridge::TryCall("frontAppli");
+    if (!answer)
+        return; // no answer in time, or none at all: the front is unknown, the palette stays as it is
+    const std::string& front = *answer;
     if (fw::TextEquals(front, kHostName)) {
         Accessor().SetVisible(true);
         return;

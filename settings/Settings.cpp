@@ -4,6 +4,10 @@
 #include "framework/Runtime.h"
 #include "framework/Text.h"
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
 namespace korvane::settings {
 
 const DefaultFolderRow* DefaultRowFor(std::string_view version) {
@@ -29,10 +33,10 @@ fw::FolderItemRef DefaultScriptFolder(std::string_view version) {
     return fw::Need(folder).Child(row->path[3]);
 }
 
-std::optional<Stored> Read(const fw::FolderItem& file) {
+std::optional<Stored> Read(const fw::FolderItem& file, std::string* why) {
     if (!file.Exists())
         return std::nullopt;
-    fw::TextInputStreamRef input = file.OpenAsTextFile();
+    fw::TextInputStreamRef input = file.OpenAsTextFile(why);
     if (!input)
         return std::nullopt;
     Stored stored;
@@ -45,10 +49,23 @@ std::optional<Stored> Read(const fw::FolderItem& file) {
     return stored;
 }
 
-fw::FolderItemRef ResolveFolder(const std::string& path) {
+fw::FolderItemRef ResolveFolder(const std::string& path, std::string* why) {
     if (path.empty())
         return nullptr;
+    // A path longer than the system allows (in all, or in one name) names nothing that can ever be
+    // there: it does not resolve, and it is worth a word, unlike a folder that is merely gone.
+    struct stat st {};
+    if (path[0] == '/' && ::stat(path.c_str(), &st) != 0 && errno == ENAMETOOLONG) {
+        if (why)
+            *why = std::strerror(ENAMETOOLONG);
+        return nullptr;
+    }
     return fw::GetFolderItem(path, 0);
+}
+
+bool Storable(std::string_view folderPath) {
+    return folderPath.find_first_of("\r\n") == std::string_view::npos &&
+           folderPath.size() <= fw::TextInputStream::kMaxLineBytes;
 }
 
 bool Write(fw::FolderItem& file, const Stored& values, std::string* why) {
@@ -60,7 +77,7 @@ bool Write(fw::FolderItem& file, const Stored& values, std::string* why) {
     output->WriteLine(fw::Str(values.top));
     output->WriteLine(fw::Str(values.width));
     output->WriteLine(fw::Str(values.height));
-    output->WriteLine(values.folderPath);
+    output->WriteLine(Storable(values.folderPath) ? values.folderPath : std::string());
     return output->Close(why);
 }
 

@@ -48,15 +48,22 @@ struct Stored {
     std::string folderPath; // empty: keep the default folder
 };
 
-// Reads the first five lines of the file; nothing when it does not exist or cannot be opened.
-std::optional<Stored> Read(const fw::FolderItem& file);
+// Reads the first five lines of the file; nothing when it does not exist or cannot be opened. Only a
+// regular file (or a link to one) is read; for anything else in its place, or a file that cannot be
+// opened, `why` tells the reason.
+std::optional<Stored> Read(const fw::FolderItem& file, std::string* why = nullptr);
 
-// The folder a stored path names, or nullptr when the path is empty or does not resolve.
-fw::FolderItemRef ResolveFolder(const std::string& path);
+// The folder a stored path names, or nullptr when the path is empty or does not resolve. A path that
+// this system can never resolve (longer than it allows) is named in `why`.
+fw::FolderItemRef ResolveFolder(const std::string& path, std::string* why = nullptr);
 
-// Writes the five lines (a nil folder gives an empty fifth line) and replaces the file with them in one
-// step, type code "pref". False, with the reason in `why`, when the file could not be written; the old
-// file is then left as it was.
+// Whether a folder path can be stored as the fifth line and read back the same: it holds no line
+// break and fits in one line of the reader.
+bool Storable(std::string_view folderPath);
+
+// Writes the five lines (a nil folder gives an empty fifth line, and so does a path that is not
+// Storable) and replaces the file with them in one step, type code "pref". False, with the reason in
+// `why`, when the file could not be written; the old file is then left as it was.
 bool Write(fw::FolderItem& file, const Stored& values, std::string* why);
 
 } // namespace korvane::settings

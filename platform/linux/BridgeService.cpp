@@ -24,11 +24,15 @@ public:
     explicit LinuxPlatformService(fw::Runtime& runtime) : m_runtime(runtime) {}
 
     std::string Run(const Script& script, const std::vector<Argument>& arguments) override {
+        return TryRun(script, arguments).value_or(std::string());
+    }
+
+    std::optional<std::string> TryRun(const Script& script, const std::vector<Argument>& arguments) override {
         if (script.name == "frontAppli")
             return m_desktop.FrontClass();
         if (script.name == "acctivemyapp") {
             ActivatePalette();
-            return {};
+            return std::string();
         }
         if (script.name == "getAiVer")
             return AskHost(script, hostlink::Request::Version, {});
@@ -37,14 +41,14 @@ public:
                 arguments.empty() ? nullptr : std::get_if<std::string>(&arguments.front());
             if (path == nullptr) {
                 std::cerr << "korvane: bridge: " << script.name << ": no script path given" << std::endl;
-                return {};
+                return std::nullopt;
             }
             auto request =
                 script.name == "goas" ? hostlink::Request::AppleScript : hostlink::Request::JavaScript;
             return AskHost(script, request, *path);
         }
         std::cerr << "korvane: bridge: " << script.name << ": not served on this platform" << std::endl;
-        return {};
+        return std::nullopt;
     }
 
     bool SendAppleEvent(const std::string& eventClass, const std::string& eventID,
@@ -67,15 +71,14 @@ public:
     }
 
 private:
-    std::string AskHost(const Script& script, hostlink::Request request, const std::string& argument) {
+    std::optional<std::string> AskHost(const Script& script, hostlink::Request request,
+                                       const std::string& argument) {
         std::string why;
         std::optional<std::string> answer = hostlink::Ask(request, argument, script.timeoutMs, &why,
                                                           fw::linuxplatform::QuitSignalDescriptor());
-        if (!answer) {
+        if (!answer)
             std::cerr << "korvane: bridge: " << script.name << ": " << why << std::endl;
-            return {};
-        }
-        return *answer;
+        return answer;
     }
 
     void ActivatePalette() {

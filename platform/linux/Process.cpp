@@ -42,7 +42,7 @@ bool HasNul(const std::string& program, const std::vector<std::string>& argument
 using Clock = std::chrono::steady_clock;
 
 // Signals whose handling a child starts with afresh, whatever ours is.
-constexpr int kResetSignals[] = {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD};
+constexpr int kResetSignals[] = {SIGPIPE, SIGXFSZ, SIGTERM, SIGINT, SIGHUP, SIGCHLD};
 
 } // namespace
 
@@ -106,12 +106,24 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     bool reaped = false;
     bool open = true;
     char buffer[65536];
+    auto keep = [&](ssize_t got) {
+        std::size_t room = kMaxOutputBytes - result.output.size();
+        auto size = static_cast<std::size_t>(got);
+        result.output.append(buffer, std::min(size, room));
+        if (size > room)
+            result.outputCut = true;
+    };
+    // What is left in the pipe once the program has ended. Something it left running may write on
+    // without end: the rest is read only up to a bound, then the pipe is closed on it.
     auto drain = [&] {
-        for (pollfd descriptor{out[0], POLLIN, 0}; open && ::poll(&descriptor, 1, 0) > 0;) {
+        std::size_t drained = 0;
+        for (pollfd descriptor{out[0], POLLIN, 0};
+             open && drained <= kMaxOutputBytes && ::poll(&descriptor, 1, 0) > 0;) {
             ssize_t got = ::read(out[0], buffer, sizeof buffer);
             if (got <= 0)
                 break;
-            result.output.append(buffer, static_cast<std::size_t>(got));
+            keep(got);
+            drained += static_cast<std::size_t>(got);
         }
     };
     bool givenUp = false;
@@ -157,7 +169,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
         if (::poll(descriptors, 2, step) > 0 && (descriptors[0].revents & (POLLIN | POLLHUP)) != 0) {
             ssize_t got = ::read(out[0], buffer, sizeof buffer);
             if (got > 0)
-                result.output.append(buffer, static_cast<std::size_t>(got));
+                keep(got);
             else if (got == 0 || errno != EINTR)
                 open = false;
         }

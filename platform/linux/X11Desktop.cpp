@@ -113,16 +113,16 @@ std::string X11Desktop::ClassOf(std::uint32_t window) {
     return ClassPart(reply.get());
 }
 
-std::string X11Desktop::FrontClass() {
+std::optional<std::string> X11Desktop::FrontClass() {
     if (!Connected())
-        return {};
+        return std::nullopt;
     std::optional<std::uint32_t> active = ActiveWindow();
     // A window that went away between the two questions answers with an error: no class.
     std::string name = active ? ClassOf(*active) : std::string();
     if (xcb_connection_has_error(m_connection) != 0) {
         std::cerr << "korvane: bridge: the connection to the X server broke" << std::endl;
         Drop();
-        return {};
+        return std::nullopt;
     }
     return name;
 }

@@ -18,9 +18,9 @@ public:
     X11Desktop(const X11Desktop&) = delete;
     X11Desktop& operator=(const X11Desktop&) = delete;
 
-    // The class part of WM_CLASS of the active window; empty when there is no X server, no window
-    // manager or no active window.
-    std::string FrontClass();
+    // The class part of WM_CLASS of the active window; empty when there is no window manager or no
+    // active window; nothing when the X server cannot be reached, so the answer is unknown.
+    std::optional<std::string> FrontClass();
 
     // The first of the window manager's client windows whose WM_CLASS class is `className`.
     std::optional<std::uint32_t> FindClient(const std::string& className);

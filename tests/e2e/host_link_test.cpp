@@ -11,11 +11,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -87,14 +89,23 @@ protected:
     std::string journal() const { return runtime / "journal.txt"; }
 
     // Starts korvane-host and waits until it answers.
-    void startHost(std::vector<std::string> options = {}) {
+    void startHost(std::vector<std::string> options = {}, rlim_t maxFiles = 0) {
         std::vector<std::string> words = {KORVANE_HOST_PATH, "--journal", journal()};
         words.insert(words.end(), options.begin(), options.end());
         std::vector<char*> argv;
         for (std::string& word : words)
             argv.push_back(word.data());
         argv.push_back(nullptr);
-        ASSERT_EQ(::posix_spawn(&m_host, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+        // A file descriptor limit for the host alone: set around its start, which it inherits.
+        rlimit saved{};
+        ::getrlimit(RLIMIT_NOFILE, &saved);
+        if (maxFiles > 0) {
+            rlimit limited{maxFiles, saved.rlim_max};
+            ::setrlimit(RLIMIT_NOFILE, &limited);
+        }
+        int spawned = ::posix_spawn(&m_host, argv[0], nullptr, nullptr, argv.data(), environ);
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        ASSERT_EQ(spawned, 0);
         ASSERT_TRUE(WaitUntil([&] {
             return hostlink::Ask(hostlink::Request::Version, "", 1000, nullptr).has_value();
         })) << "korvane-host did not start";
@@ -210,6 +221,77 @@ TEST_F(HostLinkTest, AHostThatNeverAnswersIsCutOff) {
     ASSERT_EQ(call.wait_for(30s), std::future_status::ready) << "getAiVer has no time limit";
     EXPECT_EQ(call.get(), "");
     ::close(fd);
+}
+
+// A connection to the host's socket that is not yet used; -1 when none could be made.
+int Connect(const std::string& socketPath) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+long ResidentKilobytes(pid_t pid) {
+    std::string status = Slurp("/proc/" + std::to_string(pid) + "/status");
+    auto at = status.find("VmRSS:");
+    return at == std::string::npos ? -1 : std::atol(status.c_str() + at + 6);
+}
+
+TEST_F(HostLinkTest, AHostOutOfFileDescriptorsListensAgainOnceItHasSome) {
+    startHost({}, 64);
+    // More connections than the host has descriptors for, one at a time so that the host accepts
+    // each: once accepting fails, the toolkit closes the server and connecting fails too.
+    std::vector<int> clients;
+    for (int fd; clients.size() < 200 && (fd = Connect(socketPath())) >= 0;) {
+        clients.push_back(fd);
+        std::this_thread::sleep_for(5ms);
+    }
+    for (int fd : clients)
+        ::close(fd);
+    ASSERT_LT(clients.size(), 200u) << "the host never ran out of descriptors";
+    EXPECT_TRUE(WaitUntil([&] { return bridge::Call("getAiVer") == "14.0.0"; }))
+        << "the host no longer answers on its socket";
+    EXPECT_TRUE(std::filesystem::exists(socketPath()));
+}
+
+TEST_F(HostLinkTest, AClientThatSendsWithoutEndDoesNotGrowTheHost) {
+    startHost({"--run-ms", "600000"});
+    long before = ResidentKilobytes(m_host);
+    ASSERT_GT(before, 0);
+    int fd = Connect(socketPath());
+    ASSERT_GE(fd, 0);
+    // A whole request first, so that the script "runs" and the connection stays open, then 256 MB
+    // more, for as long as the host takes them (or 20 s).
+    std::string frame = hostlink::Frame("J/tmp/long.jsx");
+    ASSERT_EQ(::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL), static_cast<ssize_t>(frame.size()));
+    ASSERT_TRUE(WaitUntil([&] { return !Slurp(journal()).empty(); }));
+    const std::string block(1 << 20, 'x');
+    std::size_t sent = 0;
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    auto stalledSince = std::chrono::steady_clock::now();
+    while (sent < (256u << 20) && std::chrono::steady_clock::now() < deadline) {
+        ssize_t n = ::send(fd, block.data(), block.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            stalledSince = std::chrono::steady_clock::now();
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            break;
+        if (std::chrono::steady_clock::now() - stalledSince > 2s)
+            break; // the host takes no more
+        std::this_thread::sleep_for(5ms);
+    }
+    long after = ResidentKilobytes(m_host);
+    ::close(fd);
+    EXPECT_LT(after - before, 32 * 1024)
+        << "sent " << (sent >> 20) << " MB; the host grew from " << before << " kB to " << after << " kB";
+    EXPECT_EQ(bridge::Call("getAiVer"), "14.0.0");
 }
 
 TEST_F(HostLinkTest, TheSocketFolderMustBePrivate) {

@@ -123,13 +123,15 @@ public:
     PaletteFixture(const PaletteFixture&) = delete;
     PaletteFixture& operator=(const PaletteFixture&) = delete;
 
-    // A new run of the program: the old runtime and its palette go, a fresh runtime comes.
-    void restart() {
+    // A new run of the program: the old runtime and its palette go, a fresh runtime comes, its
+    // bridge served by `service` (nil: a RecordingService of the world).
+    void restart(std::unique_ptr<bridge::Service> service = nullptr) {
         m_window = nullptr;
         runtime.reset();
         world.quitPending = false;
         runtime = std::make_unique<Runtime>(std::make_unique<RecordingPlatform>(world),
-                                            std::make_unique<RecordingService>(world));
+                                            service ? std::move(service)
+                                                    : std::make_unique<RecordingService>(world));
     }
 
     // Opens the palette; the timer is stopped so that only the test decides when it ticks.

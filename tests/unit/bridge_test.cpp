@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace korvane::test {
 namespace {
@@ -129,6 +131,96 @@ TEST_F(BridgeTest, TheActivateEventRunsAppleeventWithClassIdAndCreator) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(event->Send());
     testing::internal::GetCapturedStderr();
+}
+
+TEST_F(BridgeTest, AFailureIsToldApartFromAnEmptyAnswer) {
+    struct Case {
+        const char* what;
+        const char* body; // nullptr: no helper
+        std::optional<std::string> answer;
+    } cases[] = {
+        {"empty answer", "exit 0", std::string()},
+        {"an answer", "echo Finder", std::string("Finder")},
+        {"missing", nullptr, std::nullopt},
+        {"non-zero exit", "echo Illustrator; exit 1", std::nullopt},
+        {"no answer in time", "echo Illustrator; sleep 30", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir / "169-frontAppli");
+        if (c.body != nullptr)
+            dir.script("169-frontAppli", c.body);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(bridge::TryCall("frontAppli"), c.answer) << c.what;
+        testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(bridge::TryCall("noSuchScript"), std::nullopt);
+}
+
+TEST_F(BridgeTest, AHelperAskedEverySecondIsReportedWhenItFailsAndWhenItAnswersAgain) {
+    auto ticks = [](int count) {
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < count; ++i)
+            bridge::Call("frontAppli");
+        return testing::internal::GetCapturedStderr();
+    };
+    auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+    std::string err = ticks(5); // missing
+    EXPECT_EQ(lines(err), 1) << err;
+    EXPECT_NE(err.find("169-frontAppli"), std::string::npos) << err;
+    dir.script("169-frontAppli", "exit 2"); // failing another way: still the same failing state
+    EXPECT_EQ(ticks(3), "");
+    dir.script("169-frontAppli", "echo Illustrator");
+    err = ticks(4);
+    EXPECT_EQ(lines(err), 1) << err;
+    EXPECT_NE(err.find("169-frontAppli answers again"), std::string::npos) << err;
+    dir.script("169-frontAppli", "exit 1");
+    err = ticks(3);
+    EXPECT_EQ(lines(err), 1) << err;
+    EXPECT_NE(err.find("exit status 1"), std::string::npos) << err;
+    // A script the user starts is reported at every failure.
+    dir.script("172-gojs", "exit 1");
+    testing::internal::CaptureStderr();
+    bridge::Call("gojs", {std::string("/a.jsx")});
+    bridge::Call("gojs", {std::string("/b.jsx")});
+    EXPECT_EQ(lines(testing::internal::GetCapturedStderr()), 2);
+}
+
+TEST_F(BridgeTest, AHungActivationIsCutOffAndTheEventCountsAsNotSent) {
+    dir.script("170-acctivemyapp", "sleep 60");
+    dir.script("appleevent", "sleep 60");
+    auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(bridge::Call("acctivemyapp"), "");
+    EXPECT_FALSE(fw::NewAppleEvent("misc", "actv", "ART5")->Send());
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)); // not the 2 × 60 s
+    EXPECT_NE(err.find("170-acctivemyapp: no answer"), std::string::npos) << err;
+    EXPECT_NE(err.find("appleevent: no answer"), std::string::npos) << err;
+}
+
+TEST(Process, OutputBeyondTheBoundIsReadAndDropped) {
+    // A program that writes 20 MB and ends: it is not left blocked on a full pipe, and 1 MB is kept.
+    fw::ProcessResult big = fw::RunProcess("/bin/sh", {"-c", "head -c 20000000 /dev/zero"}, 0);
+    EXPECT_TRUE(big.Succeeded()) << big.error;
+    EXPECT_EQ(big.output.size(), fw::kMaxOutputBytes);
+    EXPECT_TRUE(big.outputCut);
+    EXPECT_EQ(big.output, std::string(fw::kMaxOutputBytes, '\0'));
+
+    // A program that writes without end until its time is up.
+    fw::ProcessResult endless = fw::RunProcess("/usr/bin/yes", {}, 300);
+    EXPECT_TRUE(endless.timedOut);
+    EXPECT_EQ(endless.output.size(), fw::kMaxOutputBytes);
+
+    // A program that ends but leaves a child writing without end to its output: the call returns.
+    auto start = std::chrono::steady_clock::now();
+    fw::ProcessResult left = fw::RunProcess("/bin/sh", {"-c", "yes & echo started"}, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_TRUE(left.Succeeded()) << left.error;
+    EXPECT_LE(left.output.size(), fw::kMaxOutputBytes);
+
+    fw::ProcessResult small = fw::RunProcess("/bin/echo", {"small"}, 0);
+    EXPECT_EQ(small.output, "small\n");
+    EXPECT_FALSE(small.outputCut);
 }
 
 TEST(Process, StartDetachedReportsWhatCannotStart) {

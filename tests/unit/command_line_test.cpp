@@ -49,7 +49,7 @@ TEST(CommandLine, VersionAndHelpAnswerOnStandardOutputWithStatusZero) {
     const std::string version = std::string("korvane ") + KORVANE_PROJECT_VERSION + "\n";
     struct Case {
         Arguments arguments;
-        bool help;               // else the version
+        bool help;                // else the version
         bool listsToolkitOptions; // the help lists Qt's options too
     } cases[] = {
         {{"korvane", "--version"}, false, false},
@@ -74,7 +74,8 @@ TEST(CommandLine, VersionAndHelpAnswerOnStandardOutputWithStatusZero) {
         for (const char* word : {"--help", "--version", "KORVANE_BRIDGE", "KORVANE_VOLUME", "korvane.pref"})
             EXPECT_NE(outcome.out.find(word), std::string::npos) << name << " lacks " << word;
         for (const char* word : {"--platform <name[:options]>", "--display <host:screen>", "--reverse"})
-            EXPECT_EQ(outcome.out.find(word) != std::string::npos, c.listsToolkitOptions) << name << ": " << word;
+            EXPECT_EQ(outcome.out.find(word) != std::string::npos, c.listsToolkitOptions)
+                << name << ": " << word;
     }
 }
 
@@ -99,7 +100,8 @@ TEST(CommandLine, UsageErrorsSayWhyOnStandardErrorWithStatusTwo) {
         const std::string name = Joined(c.arguments);
         EXPECT_EQ(outcome.exitStatus, kExitUsage) << name;
         EXPECT_EQ(outcome.out, "") << name;
-        EXPECT_EQ(outcome.err, std::string("korvane: ") + c.why + "\nTry 'korvane --help' for more information.\n")
+        EXPECT_EQ(outcome.err,
+                  std::string("korvane: ") + c.why + "\nTry 'korvane --help' for more information.\n")
             << name;
     }
 }

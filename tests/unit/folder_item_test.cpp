@@ -107,6 +107,22 @@ TEST(FolderItem, VolumeAndPreferencesFolder) {
     EXPECT_TRUE(preferences->Directory()); // made when missing
 }
 
+TEST(FolderItem, ARelativeOrEmptyConfigHomeIsIgnoredForHomeDotConfig) {
+    TempDir home;
+    const char* savedHome = std::getenv("HOME");
+    std::string oldHome = savedHome ? savedHome : "";
+    ::setenv("HOME", home.path().c_str(), 1);
+    for (const char* value : {"relative/config", "", "./config", "~/config"}) {
+        ::setenv("XDG_CONFIG_HOME", value, 1);
+        fw::FolderItemRef preferences = fw::PreferencesFolder();
+        ASSERT_NE(preferences, nullptr) << '"' << value << '"';
+        EXPECT_EQ(preferences->AbsolutePath(), home / ".config") << '"' << value << '"';
+        EXPECT_TRUE(preferences->Directory());
+    }
+    ::setenv("HOME", oldHome.c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST(FolderItem, TextFilesReadAnyLineEndAndWriteWhole) {
     TempDir dir;
     fw::FolderItem file(dir.file("mixed.txt", "one\r\ntwo\rthree\nfour"));

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <dirent.h>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/stat.h>
@@ -64,8 +64,8 @@ std::string PlainListing(const std::string& folder) {
 // markers, bytes that are not UTF-8 and Japanese text.
 std::string RandomName(std::mt19937& random) {
     static const std::vector<std::string> pieces = {
-        "a", "A", "b", "B", "z", "Z", "_", "-", "0", "9", " ", "<", ">", "@", ".jsx", ".scpt",
-        "\xff", "\x80", "スクリプト", "ä", "Ä", "[", "`", "~", "<>", "<@>"};
+        "a", "A",    "b",     "B",    "z",    "Z",          "_", "-", "0", "9", " ", "<",  ">",
+        "@", ".jsx", ".scpt", "\xff", "\x80", "スクリプト", "ä", "Ä", "[", "`", "~", "<>", "<@>"};
     std::string name;
     int length = 1 + static_cast<int>(random() % 6);
     for (int i = 0; i < length; ++i)
@@ -81,8 +81,9 @@ TEST(Listing, MatchesThePlainListingByteForByte) {
     const Fixture fixtures[] = {
         {"tricky",
          [](TempDir& dir, std::mt19937&) {
-             for (const char* name : {"a", "A", "ab", "aB", "Ab", "a_b", "a-b", "a`b", "a[b", "A.jsx", "a.jsx",
-                                      ".hidden", "x<@>y", "p<@>q<>r", "m<>n", "\xff\xfe", "ÄÖ", "äö", "スクリプト"})
+             for (const char* name :
+                  {"a", "A", "ab", "aB", "Ab", "a_b", "a-b", "a`b", "a[b", "A.jsx", "a.jsx", ".hidden",
+                   "x<@>y", "p<@>q<>r", "m<>n", "\xff\xfe", "ÄÖ", "äö", "スクリプト"})
                  dir.file(name);
              dir.folder("Empty");
              dir.file("F/.dot");

@@ -3,10 +3,21 @@
 #include "settings/Settings.h"
 #include "tests/support/TempDir.h"
 
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <limits>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace korvane::test {
 namespace {
@@ -143,6 +154,173 @@ TEST_F(SettingsFile, AnUnwritableLocationIsReportedAndLeavesNothingBehind) {
     std::string why;
     EXPECT_FALSE(settings::Write(target, {1, 2, 3, 4, "/x"}, &why));
     EXPECT_FALSE(why.empty());
+}
+
+int EntriesIn(const std::string& folder) {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+        ++count;
+    return count;
+}
+
+// Writes under a file size limit: the kernel refuses what goes beyond it (EFBIG), as a full disk does
+// (ENOSPC), at whatever write the buffered bytes finally go out.
+bool WriteWithSizeLimit(fw::FolderItem& target, const settings::Stored& values, rlim_t limit,
+                        std::string* why) {
+    struct sigaction ignore {};
+    struct sigaction before {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &before);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = limit;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    bool written = settings::Write(target, values, why);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::sigaction(SIGXFSZ, &before, nullptr);
+    return written;
+}
+
+TEST_F(SettingsFile, AWriteThatFailsPartWayKeepsTheOldFileAndSaysWhy) {
+    const std::string old = "1\n2\n3\n4\n/old\n";
+    for (rlim_t limit : {0, 1, 8, 20}) {
+        dir.file("korvane.pref", old);
+        fw::FolderItem target = file();
+        std::string why;
+        EXPECT_FALSE(WriteWithSizeLimit(target, {100, 60, 180, 420, "/a/folder/long/enough"}, limit, &why))
+            << limit;
+        EXPECT_FALSE(why.empty()) << limit;
+        EXPECT_EQ(ReadFile(dir / "korvane.pref"), old) << limit;
+        EXPECT_EQ(EntriesIn(dir.path()), 1) << limit << ": a temporary file was left behind";
+    }
+    // The same limit with room enough: written.
+    fw::FolderItem target = file();
+    std::string why;
+    EXPECT_TRUE(WriteWithSizeLimit(target, {1, 2, 3, 4, "/x"}, 4096, &why)) << why;
+    EXPECT_EQ(ReadFile(dir / "korvane.pref"), "1\n2\n3\n4\n/x\n");
+}
+
+TEST_F(SettingsFile, AFullFileSystemKeepsTheOldFile) {
+    std::string mountPoint = dir.folder("small");
+    if (::mount("korvane-test", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    const std::string old = "1\n2\n3\n4\n/old\n";
+    {
+        std::ofstream(mountPoint + "/korvane.pref") << old;
+        // Fill what is left.
+        int filler = ::open((mountPoint + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        std::string block(4096, 'x');
+        while (::write(filler, block.data(), block.size()) > 0) {
+        }
+        while (::write(filler, block.data(), 1) > 0) {
+        }
+        ::close(filler);
+        fw::FolderItem target(mountPoint + "/korvane.pref");
+        std::string why;
+        EXPECT_FALSE(settings::Write(target, {100, 60, 180, 420, "/a/folder"}, &why));
+        EXPECT_NE(why.find("space"), std::string::npos) << why;
+        EXPECT_EQ(ReadFile(mountPoint + "/korvane.pref"), old);
+        EXPECT_EQ(EntriesIn(mountPoint), 2);
+    }
+    ::umount(mountPoint.c_str());
+}
+
+TEST_F(SettingsFile, OnlyARegularFileIsReadOrReplaced) {
+    std::string fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string device = dir / "device";
+    bool haveDevice = ::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; // the null device
+    dir.folder("folder");
+    struct Case {
+        const char* what;
+        std::string target; // what korvane.pref is, or links to
+        bool link;
+    };
+    std::vector<Case> cases = {{"a FIFO", fifo, false},
+                               {"a link to a FIFO", fifo, true},
+                               {"a link to a folder", dir / "folder", true}};
+    if (haveDevice)
+        cases.push_back({"a link to a device", device, true});
+    for (const Case& c : cases) {
+        std::string path = dir / "korvane.pref";
+        std::filesystem::remove(path);
+        if (c.link)
+            std::filesystem::create_symlink(c.target, path);
+        else
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+        // Reading returns at once rather than waiting for a writer. Should it wait, a writer is let in
+        // so that the test ends, and the wait is the failure.
+        fw::FolderItem target = file();
+        std::string why;
+        auto read = std::async(std::launch::async, [&] { return settings::Read(target, &why); });
+        if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << c.what << ": reading waits";
+            ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+            read.wait();
+            continue;
+        }
+        EXPECT_FALSE(read.get().has_value()) << c.what;
+        EXPECT_FALSE(why.empty()) << c.what;
+
+        why.clear();
+        EXPECT_FALSE(settings::Write(target, {1, 2, 3, 4, "/x"}, &why)) << c.what;
+        EXPECT_FALSE(why.empty()) << c.what;
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0) << c.what;
+        EXPECT_EQ(after.st_mode, before.st_mode) << c.what << " was replaced";
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.what << " was replaced";
+        EXPECT_EQ(std::filesystem::is_symlink(path), c.link) << c.what;
+    }
+}
+
+TEST_F(SettingsFile, ALinkToARegularFileKeepsWorking) {
+    std::string real = dir.file("elsewhere/real.pref", "1\n2\n3\n4\n/old\n");
+    ::chmod(real.c_str(), 0640);
+    std::filesystem::create_symlink(real, dir / "korvane.pref");
+    fw::FolderItem target = file();
+    EXPECT_EQ(settings::Read(target)->folderPath, "/old");
+    std::string why;
+    ASSERT_TRUE(settings::Write(target, {5, 6, 70, 80, "/new"}, &why)) << why;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "korvane.pref"));
+    EXPECT_EQ(ReadFile(real), "5\n6\n70\n80\n/new\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(real.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST_F(SettingsFile, AFolderPathThatWouldNotReadBackIsWrittenAsAnEmptyLine) {
+    struct Case {
+        std::string path;
+        bool stored;
+    } cases[] = {
+        {"/tmp/two\nlines", false},
+        {"/tmp/carriage\rreturn", false},
+        {"/tmp/ends with a newline\n", false},
+        {"/tmp/tab\tand spaces ", true},
+        {std::string("/tmp/\xff\xfe not utf-8"), true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(settings::Storable(c.path), c.stored) << c.path;
+        fw::FolderItem target = file();
+        ASSERT_TRUE(settings::Write(target, {1, 2, 3, 4, c.path}, nullptr));
+        EXPECT_EQ(ReadFile(dir / "korvane.pref"), "1\n2\n3\n4\n" + (c.stored ? c.path : "") + "\n");
+        EXPECT_EQ(settings::Read(target)->folderPath, c.stored ? c.path : "") << c.path;
+    }
+}
+
+TEST_F(SettingsFile, AFolderPathLongerThanTheSystemAllowsIsNamed) {
+    for (std::string path : {"/" + std::string(5000, 'a'), "/tmp/" + std::string(300, 'b') + "/c"}) {
+        std::string why;
+        EXPECT_EQ(settings::ResolveFolder(path, &why), nullptr);
+        EXPECT_FALSE(why.empty()) << path.size();
+    }
+    std::string why;
+    EXPECT_EQ(settings::ResolveFolder(dir / "gone/deeper", &why), nullptr);
+    EXPECT_TRUE(why.empty()) << "a folder that is merely missing is not named: " << why;
 }
 
 } // namespace

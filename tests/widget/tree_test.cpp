@@ -6,6 +6,10 @@
 #include <QTreeView>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace korvane::test {
 namespace {
@@ -156,6 +160,24 @@ TEST_F(TreeTest, TheViewsOwnDoubleClickReachesTheHandler) {
     EXPECT_EQ(fixture.world.journal, (std::vector<std::string>{"gojs " + scripts / "c.js"}));
 }
 
+TEST_F(TreeTest, OnlyThePrimaryButtonsDoubleClickRunsOrOpens) {
+    Window1& w = openWith(Example);
+    QTreeView* view = w.LB1->View();
+    for (int row : {0, 1}) { // c.js, then the folder row Tools
+        QRect rect = view->visualRect(w.LB1->Model().IndexOfRow(row));
+        for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton, Qt::BackButton}) {
+            QTest::mouseClick(view->viewport(), button, {}, rect.center());
+            QTest::mouseDClick(view->viewport(), button, {}, rect.center());
+        }
+        EXPECT_TRUE(fixture.world.journal.empty()) << row << ": " << fixture.world.journal.front();
+        EXPECT_FALSE(w.LB1->Expanded(1));
+    }
+    QRect tools = view->visualRect(w.LB1->Model().IndexOfRow(1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, tools.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, tools.center());
+    EXPECT_TRUE(w.LB1->Expanded(1));
+}
+
 TEST_F(TreeTest, TheExtensionOfTheShownNameChoosesTheAction) {
     const char* names[] = {"Run.SCPT",   "x.Js",     "js",         "notes.",
                            "a.scpt.bak", "Tool.app", "readme.txt", "y.JSX"};
@@ -254,6 +276,50 @@ TEST_F(TreeTest, NothingToListIsReportedAndLeavesTheListEmpty) {
         w.BevelButton1->Push();
         EXPECT_EQ(w.LB1->Cell(0, 0), "p.jsx");
     }
+}
+
+// While it lives, this thread's file permissions hold for it even as root: the capabilities that
+// override them are dropped from its effective set, and given back at the end.
+class PermissionsApply {
+public:
+    PermissionsApply() {
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_dropped = ::syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~PermissionsApply() {
+        if (m_dropped)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    PermissionsApply(const PermissionsApply&) = delete;
+    PermissionsApply& operator=(const PermissionsApply&) = delete;
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_dropped = false;
+};
+
+TEST_F(TreeTest, AFolderThatCannotBeReadIsAPlainRowAndNamedOnStandardError) {
+    PermissionsApply permissions;
+    std::string locked;
+    testing::internal::CaptureStderr();
+    Window1& w = openWith([&](TempDir& dir) {
+        dir.file("Open/a.jsx");
+        locked = dir.folder("Locked");
+        dir.file("Locked/secret.jsx");
+        ::chmod(locked.c_str(), 0);
+    });
+    std::string err = testing::internal::GetCapturedStderr();
+    ::chmod(locked.c_str(), 0700);
+    // The rows are those of an empty folder, as before; the reason goes to standard error.
+    EXPECT_EQ(RowsOf(*w.LB1), (Rows{{"Locked", ""}, {"Open", "a.jsx<>"}, {"", ""}}));
+    EXPECT_NE(err.find("korvane: cannot read the folder " + locked + ": Permission denied"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 } // namespace

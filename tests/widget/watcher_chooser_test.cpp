@@ -52,6 +52,53 @@ TEST(Watcher, AHiddenPaletteShowsAgainAtTheNextGoodTickAndTicksGoOnWhileHidden) 
     w.Close();
 }
 
+// A world whose frontAppli gives no answer at all (no start, a failure, a cut-off) while `failing`.
+class FrontMayFail : public RecordingService {
+public:
+    FrontMayFail(World& world, const bool& failing)
+        : RecordingService(world), m_world(world), m_failing(failing) {}
+    std::optional<std::string> TryRun(const bridge::Script& script,
+                                      const std::vector<bridge::Argument>& arguments) override {
+        if (script.name == "frontAppli" && m_failing) {
+            m_world.journal.push_back("frontAppli failed");
+            return std::nullopt;
+        }
+        return Run(script, arguments);
+    }
+
+private:
+    World& m_world;
+    const bool& m_failing;
+};
+
+TEST(Watcher, AFrontApplicationThatCannotBeToldLeavesThePaletteAsItIs) {
+    PaletteFixture fixture;
+    bool failing = false;
+    fixture.restart(std::make_unique<FrontMayFail>(fixture.world, failing));
+    Window1& w = fixture.open();
+    for (const char* before : {"Illustrator", "Finder"}) {
+        fixture.world.answers["frontAppli"] = before;
+        failing = false;
+        w.Timer1->Fire();
+        bool shown = w.Visible();
+        EXPECT_EQ(shown, std::string(before) == "Illustrator");
+        failing = true;
+        for (int tick = 0; tick < 3; ++tick) {
+            w.Timer1->Fire();
+            EXPECT_EQ(w.Visible(), shown) << "after " << before;
+            EXPECT_EQ(w.NativeWindow()->isVisible(), shown) << "after " << before;
+        }
+        EXPECT_EQ(fixture.world.journal.back(), "frontAppli failed");
+    }
+    // An empty answer is an answer: another application is in front.
+    failing = false;
+    fixture.world.answers["frontAppli"] = "Illustrator";
+    w.Timer1->Fire();
+    fixture.world.answers["frontAppli"] = "";
+    w.Timer1->Fire();
+    EXPECT_FALSE(w.Visible());
+}
+
 // Counts the times the toolkit shows the window.
 class ShowCounter : public QObject {
 public:
