@@ -4,12 +4,33 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <clocale>
+#include <cstring>
+#include <iostream>
 
 namespace fw {
 
+namespace {
+
+// The toolkit's own diagnostics go out as the program's: one line each, with the program's prefix.
+void ToStandardError(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    std::string line = "korvane: ";
+    if (context.category != nullptr && std::strcmp(context.category, "default") != 0)
+        line += std::string(context.category) + ": ";
+    line += message.toStdString();
+    std::cerr << line << std::endl;
+}
+
+} // namespace
+
 Application::Application(int& argc, char** argv) {
+    qInstallMessageHandler(ToStandardError);
     if (QApplication::instance() == nullptr)
         m_ownQt = std::make_unique<QApplication>(argc, argv);
+    // The toolkit takes the user's locale for everything; the texts the user sees are the program's
+    // own (Japanese), while the system's error texts on standard error stay in English, as the rest
+    // of the diagnostics.
+    std::setlocale(LC_MESSAGES, "C");
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     QGuiApplication::setDesktopFileName(QStringLiteral("korvane"));
     // The palette hides and shows itself; closing a message box while it is hidden must not end the run.

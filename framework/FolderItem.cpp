@@ -241,8 +241,9 @@ TextOutputStreamRef FolderItem::CreateTextFile(std::string* why) {
     }
     auto file = std::make_unique<QSaveFile>(QtPath(m_path));
     if (!file->open(QIODevice::WriteOnly)) {
+        // The system's reason, not the toolkit's text: diagnostics stay in one language.
         if (why)
-            *why = file->errorString().toStdString();
+            *why = std::string("cannot write a new file beside it: ") + std::strerror(errno);
         return nullptr;
     }
     return std::make_shared<TextOutputStream>(*this, std::move(file));
@@ -303,6 +304,8 @@ void TextOutputStream::WriteLine(std::string_view text) {
         return;
     auto size = static_cast<qint64>(text.size());
     m_failed = m_file->write(text.data(), size) != size || m_file->write("\n", 1) != 1;
+    if (m_failed)
+        m_errno = errno;
 }
 
 bool TextOutputStream::Close(std::string* why) {
@@ -311,11 +314,14 @@ bool TextOutputStream::Close(std::string* why) {
     // The toolkit's commit puts the temporary file in place even when its last buffered write failed
     // (a full disk, a file size limit), which would replace the old file with a cut one. Every byte
     // is pushed out and checked first; only a file written whole replaces the old one.
+    errno = 0;
     bool ok = !m_failed && m_file->flush() && m_file->error() == QFileDevice::NoError;
     if (ok)
         ok = m_file->commit();
+    if (!ok && !m_failed)
+        m_errno = errno;
     if (!ok && why)
-        *why = m_file->errorString().toStdString();
+        *why = m_errno != 0 ? std::strerror(m_errno) : "the file could not be written whole";
     if (!ok)
         m_file->cancelWriting();
     m_file.reset();

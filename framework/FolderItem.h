@@ -162,6 +162,7 @@ private:
     const FolderItem& m_target;
     std::unique_ptr<QSaveFile> m_file;
     bool m_failed = false; // a write fell short
+    int m_errno = 0;       // the system's reason for the first failure
 };
 
 // The user's preferences folder ($XDG_CONFIG_HOME when it is an absolute path, else ~/.config), made

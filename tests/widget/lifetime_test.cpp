@@ -1,8 +1,10 @@
 // The palette's life under the runtime: the system's quit request at any moment closes it once, and
 // nothing runs after Close that could undo it (no second palette, no helper, no message).
+#include "framework/Application.h"
 #include "tests/support/Palette.h"
 
 #include <QMainWindow>
+#include <clocale>
 #include <gtest/gtest.h>
 
 namespace korvane::test {
@@ -109,6 +111,23 @@ TEST(Lifetime, EachRuntimeStartsAfreshAndLeavesNothingBehind) {
     EXPECT_TRUE(second.IsOpen());
     EXPECT_EQ(second.GetMenuBar(), MenuBar1::Accessor());
     EXPECT_EQ(fixture.runtime->menuBar, MenuBar1::Accessor());
+}
+
+TEST(Diagnostics, TheToolkitsLinesCarryTheProgramsPrefixAndTheSystemsTextsStayEnglish) {
+    int argc = 1;
+    char name[] = "korvane";
+    char* argv[] = {name, nullptr};
+    std::string err;
+    {
+        fw::Application application(argc, argv); // the test's toolkit stays; the handler comes
+        testing::internal::CaptureStderr();
+        qWarning("a warning of the toolkit's");
+        QMessageLogger(nullptr, 0, nullptr, "qt.qpa.xcb").warning("The X11 connection broke");
+        err = testing::internal::GetCapturedStderr();
+    }
+    qInstallMessageHandler(nullptr);
+    EXPECT_EQ(err, "korvane: a warning of the toolkit's\nkorvane: qt.qpa.xcb: The X11 connection broke\n");
+    EXPECT_STREQ(std::setlocale(LC_MESSAGES, nullptr), "C");
 }
 
 } // namespace
