@@ -111,8 +111,12 @@ private:
 Listbox::Listbox() : m_model(std::make_unique<ListboxModel>()) {}
 
 Listbox::~Listbox() {
-    if (m_view)
-        m_view->setModel(nullptr);
+    if (!m_view)
+        return;
+    // The view outlives this object (its parent, the window's content, deletes it later): nothing of
+    // it may call back into the list from now on.
+    delete m_events;
+    m_view->setModel(nullptr);
 }
 
 QTreeView* Listbox::View() {
@@ -140,9 +144,9 @@ QWidget* Listbox::Widget() {
     m_view->header()->setStretchLastSection(true);
     m_view->header()->setSectionsMovable(false);
     m_view->setItemDelegate(new RowDelegate(m_view));
-    auto* events = new ViewEvents(*this);
-    m_view->installEventFilter(events);
-    m_view->viewport()->installEventFilter(events);
+    m_events = new ViewEvents(*this);
+    m_view->installEventFilter(m_events);
+    m_view->viewport()->installEventFilter(m_events);
 
     QObject::connect(m_view, &QTreeView::expanded, m_view, [this](const QModelIndex& index) {
         if (!index.parent().isValid())

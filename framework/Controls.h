@@ -12,6 +12,7 @@ class QWidget;
 class QTreeView;
 class QPushButton;
 class QTimer;
+class QObject;
 
 namespace fw {
 
@@ -122,6 +123,7 @@ private:
 
     std::unique_ptr<ListboxModel> m_model;
     QTreeView* m_view = nullptr;
+    QObject* m_events = nullptr; // the view's keys and tooltips, owned by the view
     int m_lastIndex = -1;
     int m_expandingTop = -1; // the folder whose ExpandRow event runs now
     int m_eventDepth = 0;
