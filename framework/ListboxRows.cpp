@@ -101,16 +101,6 @@ void ListboxRows::Compact() {
 
 // --- rows ---
 
-std::vector<ListboxRows::Child>* ListboxRows::ChildrenOf(int top) {
-    std::uint32_t list = m_tops[static_cast<std::size_t>(top)].children;
-    return list == kNoChildren ? nullptr : &m_childLists[list];
-}
-
-const std::vector<ListboxRows::Child>* ListboxRows::ChildrenOf(int top) const {
-    std::uint32_t list = m_tops[static_cast<std::size_t>(top)].children;
-    return list == kNoChildren ? nullptr : &m_childLists[list];
-}
-
 std::vector<ListboxRows::Child>& ListboxRows::MakeChildren(int top) {
     Top& row = m_tops[static_cast<std::size_t>(top)];
     if (row.children == kNoChildren) {
@@ -137,18 +127,6 @@ void ListboxRows::DropChildren(Top& top) {
     top.children = kNoChildren;
 }
 
-int ListboxRows::FlatChildren(int top) const {
-    const auto* children = ChildrenOf(top);
-    int n = children ? static_cast<int>(children->size()) : 0;
-    return top == m_batchTop ? n - m_batchRemoved : n;
-}
-
-int ListboxRows::ShownChildren(int top) const {
-    const auto* children = ChildrenOf(top);
-    int n = children ? static_cast<int>(children->size()) : 0;
-    return top == m_batchTop ? n - m_batchInserted : n;
-}
-
 ListboxRows::Place ListboxRows::Locate(int row) const {
     std::int32_t within = 0;
     int top = m_weights.Find(row, within);
@@ -160,13 +138,6 @@ ListboxRows::Text& ListboxRows::TextAt(Place place, int column) {
     if (place.child < 0)
         return top.cells[column];
     return m_childLists[top.children][static_cast<std::size_t>(place.child)].cells[column];
-}
-
-std::string_view ListboxRows::CellAt(Place place, int column) const {
-    const Top& top = m_tops[static_cast<std::size_t>(place.top)];
-    if (place.child < 0)
-        return View(top.cells[column]);
-    return View(m_childLists[top.children][static_cast<std::size_t>(place.child)].cells[column]);
 }
 
 std::string_view ListboxRows::Cell(int row, int column) const {

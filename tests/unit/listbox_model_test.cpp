@@ -211,8 +211,8 @@ TEST_F(ListboxTest, ColumnCountHidesTheSecondColumnButKeepsIt) {
 // A row whose name shows as nothing can be neither selected nor reached; any name that shows can.
 // The bytes are judged as the view decodes them, top-level and child rows alike.
 TEST_F(ListboxTest, OnlyRowsWhoseNameShowsAreEnabled) {
-    const std::vector<std::string> names = {"", "\xEF\xBB\xBF", "a", "\xEF\xBB\xBF" "a",
-                                            "\xEF\xBB\xBF\xEF\xBB\xBF", "\xFF", std::string(1, '\0')};
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::vector<std::string> names = {"", bom, "a", bom + "a", bom + bom, "\xFF", std::string(1, '\0')};
     std::string children;
     for (const std::string& name : names) {
         list.AddRow(name);
@@ -230,7 +230,8 @@ TEST_F(ListboxTest, OnlyRowsWhoseNameShowsAreEnabled) {
         EXPECT_EQ(bool(flags & Qt::ItemIsSelectable), shows) << "row " << row;
     }
     EXPECT_FALSE(list.Model().flags(list.Model().IndexOfRow(0)) & Qt::ItemIsEnabled) << "the empty name";
-    EXPECT_FALSE(list.Model().flags(list.Model().IndexOfRow(1)) & Qt::ItemIsEnabled) << "a lone byte order mark";
+    EXPECT_FALSE(list.Model().flags(list.Model().IndexOfRow(1)) & Qt::ItemIsEnabled)
+        << "a lone byte order mark";
     EXPECT_TRUE(list.Model().flags(list.Model().IndexOfRow(4)) & Qt::ItemIsEnabled) << "a second one shows";
 }
 
