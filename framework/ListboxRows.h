@@ -149,8 +149,6 @@ private:
     std::string_view View(Text text) const { return {m_text.data() + text.at, text.size}; }
     // Copies `text` into m_text (it may lie in m_text itself).
     Text Store(std::string_view text);
-    // `text` as a borrowed text when it lies wholly inside `owner`, else a copy.
-    Text Borrow(std::string_view text, Text owner0, Text owner1);
     void Release(Text text);
     // Copies every live text into a fresh buffer once dropped texts outweigh the live ones.
     void CompactIfWasteful();
