@@ -11,14 +11,12 @@
 // settings (pointing at the scripts), its lock, and a bridge folder of fake helpers, so no host is
 // needed.
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <optional>
 #include <poll.h>
 #include <signal.h>
@@ -175,6 +173,7 @@ int main(int argc, char** argv) {
     std::printf(
         "  korvane %6.1f ms (min %6.1f)  hello-world %6.1f ms (min %6.1f)  ratio %.2f (goal <= 1.25)\n",
         ours.median(), ours.min(), yardstick.median(), yardstick.min(), ours.median() / yardstick.median());
-    std::string remove = "rm -rf '" + root + "'";
-    return std::system(remove.c_str()) == 0 ? 0 : 1;
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    return 0;
 }

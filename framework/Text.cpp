@@ -103,7 +103,8 @@ void ForEachPlainField(std::string_view source, std::string_view marker, Field f
     const char* text = source.data();
     const std::size_t size = source.size();
     std::size_t start = 0;
-    // Markers are a few bytes: compared here rather than by a call per field.
+    // Markers are a few bytes: compared here rather than by a call per field. The first byte too,
+    // since the word search below also reports some bytes that only neighbour a match.
     auto matches = [&](std::size_t at) {
         for (std::size_t k = 0; k < marker.size(); ++k) {
             if (text[at + k] != marker[k])
