@@ -118,6 +118,9 @@ protected:
 Listbox::Listbox() : m_model(std::make_unique<ListboxModel>()) {}
 
 Listbox::~Listbox() {
+    // The view outlives the list (its window's widgets go later); its events must no longer reach
+    // the list.
+    delete m_events;
     if (m_view)
         m_view->setModel(nullptr);
 }
@@ -148,6 +151,7 @@ QWidget* Listbox::Widget() {
     m_view->header()->setSectionsMovable(false);
     m_view->setItemDelegate(new RowDelegate(m_view));
     auto* events = new ViewEvents(*this);
+    m_events = events;
     m_view->installEventFilter(events);
     m_view->viewport()->installEventFilter(events);
     if (std::getenv("KORVANE_REPORT_FIRST_PAINT") != nullptr)

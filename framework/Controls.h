@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+class QObject;
 class QWidget;
 class QTreeView;
 class QPushButton;
@@ -122,6 +123,7 @@ private:
 
     std::unique_ptr<ListboxModel> m_model;
     QTreeView* m_view = nullptr;
+    QObject* m_events = nullptr; // the view's ViewEvents
     int m_lastIndex = -1;
     int m_expandingTop = -1; // the folder whose ExpandRow event runs now
     int m_eventDepth = 0;
