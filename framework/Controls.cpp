@@ -19,6 +19,9 @@
 #include <QToolTip>
 #include <QTreeView>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 namespace fw {
 
@@ -108,6 +111,28 @@ private:
     Listbox& m_list;
 };
 
+// With KORVANE_REPORT_FIRST_PAINT set, the list's first paint writes "first-paint" and the
+// monotonic clock in nanoseconds to standard error: the start-up benchmark times the palette from
+// its start to its first painted window by it. Unset, nothing is installed.
+class FirstPaintReport : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            timespec now{};
+            ::clock_gettime(CLOCK_MONOTONIC, &now);
+            std::fprintf(stderr, "first-paint %lld\n",
+                         static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+            std::fflush(stderr);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
 Listbox::Listbox() : m_model(std::make_unique<ListboxModel>()) {}
 
 Listbox::~Listbox() {
@@ -147,6 +172,8 @@ QWidget* Listbox::Widget() {
     m_events = new ViewEvents(*this);
     m_view->installEventFilter(m_events);
     m_view->viewport()->installEventFilter(m_events);
+    if (std::getenv("KORVANE_REPORT_FIRST_PAINT") != nullptr)
+        m_view->viewport()->installEventFilter(new FirstPaintReport(m_view));
 
     QObject::connect(m_view, &QTreeView::expanded, m_view, [this](const QModelIndex& index) {
         if (!index.parent().isValid())

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+class QObject;
 class QWidget;
 class QTreeView;
 class QPushButton;

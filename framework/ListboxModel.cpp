@@ -3,6 +3,15 @@
 #include "framework/ListboxModel.h"
 
 namespace fw {
+namespace {
+
+// True when the cell's text as shown is empty: no bytes, or only the byte order mark, which the
+// UTF-8 decoding drops from the start of a text.
+bool ShowsEmpty(std::string_view bytes) {
+    return bytes.empty() || bytes == "\xEF\xBB\xBF";
+}
+
+} // namespace
 
 ListboxModel::ListboxModel(QObject* parent) : QAbstractItemModel(parent) {
     m_rows.SetObserver(this);
@@ -76,9 +85,7 @@ bool ListboxModel::hasChildren(const QModelIndex& parent) const {
 QVariant ListboxModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || role != Qt::DisplayRole)
         return {};
-    ListboxRows::Place place =
-        index.internalId() == 0 ? ListboxRows::Place{index.row(), -1}
-                                : ListboxRows::Place{static_cast<int>(index.internalId() - 1), index.row()};
+    ListboxRows::Place place = PlaceOf(index);
     // Names that are not UTF-8 are shown with replacement characters; the cell keeps the bytes.
     std::string_view text = m_rows.CellAt(place, index.column());
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -91,8 +98,9 @@ Qt::ItemFlags ListboxModel::flags(const QModelIndex& index) const {
     if (index.internalId() != 0)
         result |= Qt::ItemNeverHasChildren;
     // A row without a name (the one that ends the list or an opened folder) names nothing to run:
-    // keyboard navigation passes over it.
-    if (data(index.siblingAtColumn(0), Qt::DisplayRole).toString().isEmpty())
+    // keyboard navigation passes over it. The view asks this of every row it lays out, so the bytes
+    // are looked at rather than the text made.
+    if (ShowsEmpty(m_rows.CellAt(PlaceOf(index), 0)))
         result &= ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     return result;
 }

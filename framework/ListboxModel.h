@@ -41,6 +41,11 @@ private:
     void TopsWaiting() override;
 
     QModelIndex ParentIndex(int top) const { return top < 0 ? QModelIndex() : TopIndex(top); }
+    static ListboxRows::Place PlaceOf(const QModelIndex& index) {
+        return index.internalId() == 0
+                   ? ListboxRows::Place{index.row(), -1}
+                   : ListboxRows::Place{static_cast<int>(index.internalId() - 1), index.row()};
+    }
 
     ListboxRows m_rows;
 };

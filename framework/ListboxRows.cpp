@@ -101,16 +101,6 @@ void ListboxRows::Compact() {
 
 // --- rows ---
 
-std::vector<ListboxRows::Child>* ListboxRows::ChildrenOf(int top) {
-    std::uint32_t list = m_tops[static_cast<std::size_t>(top)].children;
-    return list == kNoChildren ? nullptr : &m_childLists[list];
-}
-
-const std::vector<ListboxRows::Child>* ListboxRows::ChildrenOf(int top) const {
-    std::uint32_t list = m_tops[static_cast<std::size_t>(top)].children;
-    return list == kNoChildren ? nullptr : &m_childLists[list];
-}
-
 std::vector<ListboxRows::Child>& ListboxRows::MakeChildren(int top) {
     Top& row = m_tops[static_cast<std::size_t>(top)];
     if (row.children == kNoChildren) {
@@ -137,18 +127,6 @@ void ListboxRows::DropChildren(Top& top) {
     top.children = kNoChildren;
 }
 
-int ListboxRows::FlatChildren(int top) const {
-    const auto* children = ChildrenOf(top);
-    int n = children ? static_cast<int>(children->size()) : 0;
-    return top == m_batchTop ? n - m_batchRemoved : n;
-}
-
-int ListboxRows::ShownChildren(int top) const {
-    const auto* children = ChildrenOf(top);
-    int n = children ? static_cast<int>(children->size()) : 0;
-    return top == m_batchTop ? n - m_batchInserted : n;
-}
-
 ListboxRows::Place ListboxRows::Locate(int row) const {
     std::int32_t within = 0;
     int top = m_weights.Find(row, within);
@@ -160,13 +138,6 @@ ListboxRows::Text& ListboxRows::TextAt(Place place, int column) {
     if (place.child < 0)
         return top.cells[column];
     return m_childLists[top.children][static_cast<std::size_t>(place.child)].cells[column];
-}
-
-std::string_view ListboxRows::CellAt(Place place, int column) const {
-    const Top& top = m_tops[static_cast<std::size_t>(place.top)];
-    if (place.child < 0)
-        return View(top.cells[column]);
-    return View(m_childLists[top.children][static_cast<std::size_t>(place.child)].cells[column]);
 }
 
 std::string_view ListboxRows::Cell(int row, int column) const {
@@ -259,23 +230,6 @@ int ListboxRows::AppendChild(int top, std::string_view text) {
     return RowOf(top) + FlatChildren(top);
 }
 
-ListboxRows::Text ListboxRows::Borrow(std::string_view text, Text owner0, Text owner1) {
-    if (text.empty())
-        return {};
-    std::uintptr_t base = Address(m_text.data());
-    std::uintptr_t p = Address(text.data());
-    for (Text owner : {owner0, owner1}) {
-        if (owner.size > 0 && p >= base + owner.at && p + text.size() <= base + owner.at + owner.size) {
-            Text borrowed;
-            borrowed.at = static_cast<std::uint32_t>(p - base);
-            borrowed.size = static_cast<std::uint32_t>(text.size()) & 0x7fffffff;
-            borrowed.borrowed = 1;
-            return borrowed;
-        }
-    }
-    return Store(text);
-}
-
 int ListboxRows::AppendChildren(int top, std::span<const std::string_view> column0,
                                 std::string_view column1) {
     if (column0.empty())
@@ -318,20 +272,45 @@ int ListboxRows::AppendChildren(int top, std::span<const std::string_view> colum
     }
 
     // Inside the batch nothing reaches the view until it ends, so the rows go in as one block. The
-    // texts lent by the folder row are resolved to offsets before any copy can move the buffer.
-    Text owner0 = row.cells[0], owner1 = row.cells[1];
+    // texts lent by the folder row become offsets first; only then are the others copied, which can
+    // move the buffer the lent ones point into.
+    const Text owners[2] = {row.cells[1], row.cells[0]}; // the child list lends the most
+    const std::uintptr_t base = Address(m_text.data());
+    auto asBorrowed = [&](std::string_view text, Text& borrowed) {
+        if (text.empty()) {
+            borrowed = {};
+            return true;
+        }
+        std::uintptr_t p = Address(text.data());
+        for (Text owner : owners) {
+            if (owner.size > 0 && p >= base + owner.at && p + text.size() <= base + owner.at + owner.size) {
+                borrowed.at = static_cast<std::uint32_t>(p - base);
+                borrowed.size = static_cast<std::uint32_t>(text.size()) & 0x7fffffff;
+                borrowed.borrowed = 1;
+                return true;
+            }
+        }
+        return false;
+    };
+    Text parent;
+    const bool parentLent = asBorrowed(column1, parent);
     auto& children = MakeChildren(top);
-    children.reserve(children.size() + column0.size());
-    Text parent = Borrow(column1, owner0, owner1);
-    bool parentBorrowed = parent.borrowed || parent.size == 0;
-    for (std::string_view name : column0) {
+    const std::size_t first = children.size();
+    children.reserve(first + column0.size());
+    std::vector<std::size_t> copies; // names from elsewhere
+    for (std::size_t i = 0; i < column0.size(); ++i) {
         Child child;
-        child.cells[0] = Borrow(name, owner0, owner1);
-        child.cells[1] = parentBorrowed ? parent : Store(column1);
+        child.cells[1] = parent;
+        if (!asBorrowed(column0[i], child.cells[0]))
+            copies.push_back(i);
         children.push_back(child);
     }
-    if (!parentBorrowed)
-        Release(parent); // each row stored its own copy
+    for (std::size_t i : copies)
+        children[first + i].cells[0] = Store(column0[i]);
+    if (!parentLent) {
+        for (std::size_t i = 0; i < column0.size(); ++i)
+            children[first + i].cells[1] = Store(column1);
+    }
     int n = static_cast<int>(column0.size());
     m_batchInserted += n;
     m_weights.Add(top, n);

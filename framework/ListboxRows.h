@@ -54,7 +54,13 @@ public:
     // The text of a cell; empty for a row or column that does not exist. The view stays valid until
     // the rows next change.
     std::string_view Cell(int row, int column) const;
-    std::string_view CellAt(Place place, int column) const;
+    // The same by place; the view asks this of every row it lays out. The place must exist.
+    std::string_view CellAt(Place place, int column) const {
+        const Top& top = m_tops[static_cast<std::size_t>(place.top)];
+        if (place.child < 0)
+            return View(top.cells[column]);
+        return View(m_childLists[top.children][static_cast<std::size_t>(place.child)].cells[column]);
+    }
     void SetCell(int row, int column, std::string_view text);
     bool IsFolder(int row) const;
     bool IsExpanded(int row) const;
@@ -93,9 +99,17 @@ public:
 
     // --- as the view knows them ---
     int ShownTops() const { return TopCount() - m_unpublishedTops; }
-    int ShownChildren(int top) const;
+    int ShownChildren(int top) const {
+        const auto* children = ChildrenOf(top);
+        int n = children ? static_cast<int>(children->size()) : 0;
+        return top == m_batchTop ? n - m_batchInserted : n;
+    }
     // Child rows of `top` in the flat list.
-    int FlatChildren(int top) const;
+    int FlatChildren(int top) const {
+        const auto* children = ChildrenOf(top);
+        int n = children ? static_cast<int>(children->size()) : 0;
+        return top == m_batchTop ? n - m_batchRemoved : n;
+    }
 
     // Bytes held for the cells' texts, slack included: for tests of what the list gives back.
     std::size_t TextCapacity() const { return m_text.capacity(); }
@@ -120,8 +134,14 @@ private:
     };
     static constexpr std::uint32_t kNoChildren = 0xffffffff;
 
-    std::vector<Child>* ChildrenOf(int top);
-    const std::vector<Child>* ChildrenOf(int top) const;
+    std::vector<Child>* ChildrenOf(int top) {
+        std::uint32_t list = m_tops[static_cast<std::size_t>(top)].children;
+        return list == kNoChildren ? nullptr : &m_childLists[list];
+    }
+    const std::vector<Child>* ChildrenOf(int top) const {
+        std::uint32_t list = m_tops[static_cast<std::size_t>(top)].children;
+        return list == kNoChildren ? nullptr : &m_childLists[list];
+    }
     std::vector<Child>& MakeChildren(int top);
     void DropChildren(Top& top);
     Text& TextAt(Place place, int column);
@@ -129,8 +149,6 @@ private:
     std::string_view View(Text text) const { return {m_text.data() + text.at, text.size}; }
     // Copies `text` into m_text (it may lie in m_text itself).
     Text Store(std::string_view text);
-    // `text` as a borrowed text when it lies wholly inside `owner`, else a copy.
-    Text Borrow(std::string_view text, Text owner0, Text owner1);
     void Release(Text text);
     // Copies every live text into a fresh buffer once dropped texts outweigh the live ones.
     void CompactIfWasteful();

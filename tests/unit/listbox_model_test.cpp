@@ -208,6 +208,33 @@ TEST_F(ListboxTest, ColumnCountHidesTheSecondColumnButKeepsIt) {
     EXPECT_TRUE(list.Expanded(0));
 }
 
+// A row whose name shows as nothing can be neither selected nor reached; any name that shows can.
+// The bytes are judged as the view decodes them, top-level and child rows alike.
+TEST_F(ListboxTest, OnlyRowsWhoseNameShowsAreEnabled) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::vector<std::string> names = {"", bom, "a", bom + "a", bom + bom, "\xFF", std::string(1, '\0')};
+    std::string children;
+    for (const std::string& name : names) {
+        list.AddRow(name);
+        children += name + ",";
+    }
+    children.pop_back();
+    addFolder("A", children);
+    list.SetExpanded(static_cast<int>(names.size()), true);
+    ASSERT_EQ(list.ListCount(), 2 * static_cast<int>(names.size()) + 1);
+    for (int row = 0; row < list.ListCount(); ++row) {
+        QModelIndex index = list.Model().IndexOfRow(row);
+        bool shows = !index.data().toString().isEmpty();
+        Qt::ItemFlags flags = list.Model().flags(index);
+        EXPECT_EQ(bool(flags & Qt::ItemIsEnabled), shows) << "row " << row;
+        EXPECT_EQ(bool(flags & Qt::ItemIsSelectable), shows) << "row " << row;
+    }
+    EXPECT_FALSE(list.Model().flags(list.Model().IndexOfRow(0)) & Qt::ItemIsEnabled) << "the empty name";
+    EXPECT_FALSE(list.Model().flags(list.Model().IndexOfRow(1)) & Qt::ItemIsEnabled)
+        << "a lone byte order mark";
+    EXPECT_TRUE(list.Model().flags(list.Model().IndexOfRow(4)) & Qt::ItemIsEnabled) << "a second one shows";
+}
+
 TEST_F(ListboxTest, AnExceptionInAnEventEndsOnlyThatEvent) {
     list.ExpandRow = [](int) { throw NilObjectException(); };
     addFolder("A", "a1");

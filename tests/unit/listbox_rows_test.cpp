@@ -180,6 +180,24 @@ TEST_F(RowsTest, BulkAppendMatchesTheLoopOfSingleAppends) {
     }
 }
 
+// Names lent by the folder row mixed with names from elsewhere, large enough that copying them moves
+// the buffer the lent ones point into, and a second cell from elsewhere: every row gets its texts.
+TEST_F(RowsTest, BulkAppendOfLentAndOutsideTextsInABatch) {
+    addFolder("Tools", "a.jsx<>b.scpt<>");
+    rows.Publish();
+    const std::string big(256 * 1024, 'x'), other = "Elsewhere";
+    std::string_view list = rows.Cell(0, 1);
+    std::vector<std::string_view> names = {list.substr(0, 5), big, list.substr(7, 6), big, rows.Cell(0, 0)};
+    rows.BeginBatch(0);
+    EXPECT_EQ(rows.AppendChildren(0, names, other), 5);
+    rows.EndBatch();
+    EXPECT_EQ(column(0), (Cells{"Tools", "a.jsx", big, "b.scpt", big, "Tools"}));
+    EXPECT_EQ(column(1), (Cells{"a.jsx<>b.scpt<>", other, other, other, other, other}));
+    closeFromTheBottom(0, 5);
+    EXPECT_EQ(column(0), Cells{"Tools"});
+    EXPECT_LT(rows.TextCapacity(), big.size()) << "the copies are given back";
+}
+
 TEST_F(RowsTest, SharedTextsSurviveTheFolderRowChangingAndTheBufferBeingCompacted) {
     std::string names;
     std::vector<std::string> expected;

@@ -88,6 +88,37 @@ TEST(Text, FieldsCountFromOneAndEndWithTheTextAfterTheLastMarker) {
     }
 }
 
+// Fields are found left to right without overlap, wherever a marker falls against the eight-byte
+// words the search reads: checked against a plain search on texts made of marker pieces, with
+// markers that repeat a byte, overlap themselves or are multibyte characters.
+TEST(Text, FieldsAgreeWithAPlainSearchOnEveryAlignment) {
+    auto plainSplit = [](std::string_view source, std::string_view marker) {
+        std::vector<std::string_view> fields;
+        std::size_t start = 0;
+        for (std::size_t at; (at = source.find(marker, start)) != std::string_view::npos;
+             start = at + marker.size())
+            fields.push_back(source.substr(start, at - start));
+        fields.push_back(source.substr(start));
+        return fields;
+    };
+    // '=' and '\xE2' differ from a marker's first byte in the lowest bit only.
+    const char alphabet[] = {'<', '=', '>', '/', 'a', '\xE3', '\xE2', '\x81', '\x82', '\0'};
+    unsigned seed = 12345;
+    const std::string_view markers[] = {"<>", "</>", "<<", "<", "\xE3\x81\x82", std::string_view("\0<", 2)};
+    for (std::string_view marker : markers) {
+        for (int round = 0; round < 400; ++round) {
+            std::string source;
+            for (int length = round % 41; length > 0; --length) {
+                seed = seed * 1103515245u + 12345u;
+                source += alphabet[(seed >> 16) % sizeof alphabet];
+            }
+            std::vector<std::string_view> expected = plainSplit(source, marker);
+            EXPECT_EQ(SplitFields(source, marker), expected) << source;
+            EXPECT_EQ(CountFields(source, marker), static_cast<int>(expected.size())) << source;
+        }
+    }
+}
+
 TEST(Text, LeftBTakesBytes) {
     EXPECT_EQ(LeftB(".hidden", 1), ".");
     EXPECT_EQ(LeftB("", 1), "");
