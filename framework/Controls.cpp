@@ -207,6 +207,21 @@ void Listbox::SetColumnCount(int columns) {
     }
 }
 
+int Listbox::TopRow() {
+    Widget();
+    m_model->Publish();
+    QModelIndex index = m_view->indexAt(QPoint(1, 1));
+    return index.isValid() ? m_model->RowOfIndex(index) : -1;
+}
+
+void Listbox::SetTopRow(int row) {
+    Widget();
+    m_model->Publish();
+    QModelIndex index = m_model->IndexOfRow(row);
+    if (index.isValid())
+        m_view->scrollTo(index, QAbstractItemView::PositionAtTop);
+}
+
 // --- BevelButton ---
 
 QWidget* BevelButton::Widget() {

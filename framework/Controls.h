@@ -86,6 +86,11 @@ public:
     int ColumnCount() const;
     void SetColumnCount(int columns);
 
+    // The first row in view, -1 for an empty list; scrolling so that `row` comes first, as far as the
+    // list reaches.
+    int TopRow();
+    void SetTopRow(int row);
+
     // What the view shows, for tests and the platform; rows added so far are published to it first.
     ListboxModel& Model();
     QTreeView* View();

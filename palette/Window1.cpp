@@ -165,6 +165,7 @@ void Window1::Event_Close() {
 // --- the script tree ---
 
 void Window1::setLB1() {
+    FollowScriptFolder(); // before the scan, so that no change after it goes unseen
     fw::Listbox& list = fw::Need(LB1);
     list.DeleteAllRows();
     std::string listing = gMyScriptFolder ? MakeListing(*gMyScriptFolder) : std::string();

@@ -5,12 +5,14 @@
 
 #include "framework/Controls.h"
 #include "framework/FolderItem.h"
+#include "framework/FolderWatcher.h"
 #include "framework/Menu.h"
 #include "framework/Window.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -74,6 +76,17 @@ public:
     void my_msgbox(const std::string& text);
     void AI_ACCTIVE();
     void goscript(const fw::FolderItemRef& item, const std::string& name);
+
+    // Following the script folder (Window1Follow.cpp): the list is rebuilt when an entry comes, goes
+    // or is renamed in the script folder or one of its listed folders.
+    std::unique_ptr<fw::FolderWatcher> FolderWatcher1;
+    void FolderWatcher1_Changed();
+    // Watches the script folder and its listed folders, and nothing else.
+    void FollowScriptFolder();
+    // Rebuilds LB1 as setLB1 does, keeping which folder rows are open, the selected row and the first
+    // row in view wherever those rows are still there. Unless `always`, a list that is already empty
+    // for want of anything to list stays so without a second message.
+    void ReloadLB1(bool always);
 
 private:
     fw::MenuItemRef MenuItemNamed(const char* name);
