@@ -7,10 +7,13 @@
 #include "framework/Window.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
+#include <optional>
 
 namespace fw {
 
@@ -30,6 +33,41 @@ void Control::Apply() {
 }
 
 // --- Listbox ---
+
+// Turns the toolkit's contextual-menu requests on the list into the list's contextual menu: a
+// right-click names the row under the pointer (which the click has selected), the keyboard's menu key
+// the selected row.
+class ListboxMenuFilter : public QObject {
+public:
+    ListboxMenuFilter(Listbox& list, QObject* parent) : QObject(parent), m_list(list) {}
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::ContextMenu)
+            return false;
+        auto* request = static_cast<QContextMenuEvent*>(event);
+        QTreeView* view = m_list.m_view;
+        int row = -1;
+        QPoint at = request->globalPos();
+        if (request->reason() == QContextMenuEvent::Mouse) {
+            QPoint inViewport = view->viewport()->mapFromGlobal(request->globalPos());
+            QModelIndex index = view->indexAt(inViewport);
+            row = index.isValid() ? m_list.m_model->RowOfIndex(index) : -1;
+            if (row >= 0)
+                m_list.SetListIndex(row);
+        } else {
+            row = m_list.ListIndex();
+            if (row >= 0) {
+                QRect rect = view->visualRect(m_list.m_model->IndexOfRow(row));
+                at = view->viewport()->mapToGlobal(rect.bottomLeft());
+            }
+        }
+        m_list.PopUpContextualMenu(row, at.x(), at.y());
+        return true;
+    }
+
+private:
+    Listbox& m_list;
+};
 
 Listbox::Listbox() : m_model(std::make_unique<ListboxModel>()) {}
 
@@ -71,6 +109,11 @@ QWidget* Listbox::Widget() {
         if (!index.parent().isValid())
             OnViewToggled(index.row(), false);
     });
+    m_view->setContextMenuPolicy(Qt::DefaultContextMenu);
+    auto* menuFilter = new ListboxMenuFilter(*this, m_view);
+    m_view->installEventFilter(menuFilter);
+    m_view->viewport()->installEventFilter(menuFilter);
+
     QObject::connect(m_view, &QTreeView::doubleClicked, m_view, [this](const QModelIndex&) {
         if (DoubleClick)
             Dispatch(Name + " DoubleClick", DoubleClick);
@@ -220,6 +263,37 @@ void Listbox::SetTopRow(int row) {
     QModelIndex index = m_model->IndexOfRow(row);
     if (index.isValid())
         m_view->scrollTo(index, QAbstractItemView::PositionAtTop);
+}
+
+void Listbox::PopUpContextualMenu(int row, int x, int y) {
+    if (!ConstructContextualMenu)
+        return;
+    std::vector<std::string> texts;
+    Dispatch(Name + " ConstructContextualMenu", [&] { texts = ConstructContextualMenu(row); });
+    if (texts.empty())
+        return;
+    Runtime* runtime = Runtime::Current();
+    if (runtime != nullptr && runtime->Quitting())
+        return;
+    QMenu menu(m_view);
+    for (const std::string& text : texts) {
+        if (text == "-")
+            menu.addSeparator();
+        else
+            menu.addAction(QString::fromStdString(text))->setData(QString::fromStdString(text));
+    }
+    QAction* chosen = nullptr;
+    {
+        // Like a message box, the menu holds the timers' ticks while it is up.
+        std::optional<Runtime::ModalScope> modal;
+        if (runtime != nullptr)
+            modal.emplace(*runtime);
+        chosen = menu.exec(QPoint(x, y));
+    }
+    if (chosen == nullptr || !ContextualMenuAction)
+        return;
+    std::string text = chosen->data().toString().toStdString();
+    Dispatch(Name + " ContextualMenuAction", [&] { ContextualMenuAction(row, text); });
 }
 
 // --- BevelButton ---

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QWidget;
 class QTreeView;
@@ -53,6 +54,11 @@ public:
     std::function<void(int row)> ExpandRow;
     std::function<void(int row)> CollapseRow;
     std::function<void()> DoubleClick;
+    // A row's contextual menu, asked for by a right-click on the row or the keyboard's menu key (for
+    // the selected row); `row` is -1 outside every row. Construct gives the items' texts in order, "-"
+    // for a separator; no items, no menu. Action gets the text of the item chosen.
+    std::function<std::vector<std::string>(int row)> ConstructContextualMenu;
+    std::function<void(int row, const std::string& text)> ContextualMenuAction;
 
     bool Hierarchical = true;
     bool HasHeading = false;
@@ -98,6 +104,9 @@ public:
     void Apply() override;
 
 private:
+    friend class ListboxMenuFilter;
+    // Shows the contextual menu of `row` at the screen point (x, y) and runs the item chosen.
+    void PopUpContextualMenu(int row, int x, int y);
     void OnViewToggled(int top, bool expanded);
     void SyncView(int top, bool expanded);
 

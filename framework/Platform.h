@@ -28,6 +28,15 @@ public:
     // Opens the item: runs it when it is a program, else hands it to the desktop's opener.
     virtual void Launch(const FolderItem& item, bool activate) = 0;
 
+    // Shows the item at `path` in the desktop's file manager, selected in its folder; where no file
+    // manager answers, opens the folder that holds it. Returns without waiting for either.
+    virtual void ShowInFileManager(const std::string& path) = 0;
+    // Opens the file in the desktop's text editor, never in a program that would run it. False, with
+    // nothing started, when the desktop names no editor that could be started.
+    virtual bool OpenInTextEditor(const std::string& path) = 0;
+    // Puts `text` on the clipboard.
+    virtual void SetClipboardText(const std::string& text) = 0;
+
     // From now on, runs `quit` on the event loop whenever the system asks the application to quit.
     virtual void WatchQuitRequests(std::function<void()> quit) = 0;
     // True once the system has asked the application to quit, even before `quit` has had its turn on

@@ -98,6 +98,10 @@ void Window1::_CreateControls0() {
     LB1->ExpandRow = [this](int row) { LB1_ExpandRow(row); };
     LB1->CollapseRow = [this](int row) { LB1_CollapseRow(row); };
     LB1->DoubleClick = [this] { LB1_DoubleClick(); };
+    LB1->ConstructContextualMenu = [this](int row) { return LB1_ConstructContextualMenu(row); };
+    LB1->ContextualMenuAction = [this](int row, const std::string& text) {
+        LB1_ContextualMenuAction(row, text);
+    };
 
     BevelButton1 = std::make_unique<fw::BevelButton>();
     BevelButton1->Name = "BevelButton1";

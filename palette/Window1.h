@@ -88,6 +88,10 @@ public:
     // for want of anything to list stays so without a second message.
     void ReloadLB1(bool always);
 
+    // Row actions (Window1RowActions.cpp): LB1's contextual menu.
+    std::vector<std::string> LB1_ConstructContextualMenu(int row);
+    void LB1_ContextualMenuAction(int row, const std::string& text);
+
 private:
     fw::MenuItemRef MenuItemNamed(const char* name);
 };

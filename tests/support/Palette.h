@@ -33,6 +33,7 @@ struct World {
     std::function<void(std::string_view)> duringScript; // runs while a helper script runs
     std::vector<fw::Window*> parents;                   // the parent each message box and dialog was given
     std::function<void()> systemQuit;                   // what the runtime runs on the system's quit request
+    bool editorFound = true;                            // whether the desktop names a text editor
     bool quitPending = false;
 };
 
@@ -92,6 +93,16 @@ public:
     }
     void Launch(const fw::FolderItem& item, bool activate) override {
         m_world.journal.push_back(std::string("launch ") + item.AbsolutePath() + (activate ? " front" : ""));
+    }
+    void ShowInFileManager(const std::string& path) override {
+        m_world.journal.push_back("filemanager " + path);
+    }
+    bool OpenInTextEditor(const std::string& path) override {
+        m_world.journal.push_back("editor " + path);
+        return m_world.editorFound;
+    }
+    void SetClipboardText(const std::string& text) override {
+        m_world.journal.push_back("clipboard " + text);
     }
     void WatchQuitRequests(std::function<void()> quit) override { m_world.systemQuit = std::move(quit); }
     bool QuitRequestPending() const override { return m_world.quitPending; }
