@@ -24,6 +24,10 @@ std::string Call(std::string_view name, const std::vector<Argument>& arguments) 
     return script->hasResult ? result : std::string();
 }
 
+void WatchFront(std::function<void()> changed) {
+    Runtime::Current().Bridge().WatchFront(std::move(changed));
+}
+
 std::unique_ptr<Service> MakeDefaultService(fw::Runtime& runtime) {
     const char* folder = std::getenv("KORVANE_BRIDGE");
     if (folder != nullptr && folder[0] != '\0')

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,12 +47,20 @@ public:
     // Sends the Apple event (class, id) to the application with that creator code; true when sent.
     virtual bool SendAppleEvent(const std::string& eventClass, const std::string& eventID,
                                 const std::string& creator) = 0;
+    // From now on runs `changed` on the event loop whenever the front application may have changed,
+    // for a service that hears of it; the one given last counts. A service that does not hear of
+    // it leaves the asking to the watcher's tick.
+    virtual void WatchFront(std::function<void()> changed) { (void)changed; }
 };
 
 // Runs the script of that name with the arguments, through the runtime's service, and returns its
 // result text; the empty text for an unknown script, a script without a result, or any failure. Once
 // the program is quitting no script runs.
 std::string Call(std::string_view name, const std::vector<Argument>& arguments = {});
+
+// The runtime's service runs `changed` whenever the front application may have changed, where the
+// service hears of that; see Service::WatchFront.
+void WatchFront(std::function<void()> changed);
 
 // The service the program starts with: the KORVANE_BRIDGE folder when that names one, else the
 // platform's own.

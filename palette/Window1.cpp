@@ -130,6 +130,8 @@ void Window1::_CreateControls0() {
     Timer1->Period = 1000;
     Timer1->Action = [this] { Timer1_Action(); };
     Timer1->Reset();
+    // Where the bridge hears that another application came to the front, the timer ticks at once.
+    bridge::WatchFront([this] { Timer1->Fire(); });
 }
 
 void Window1::Event_Open() {

@@ -3,6 +3,7 @@
 #include "bridge/Bridge.h"
 #include "framework/Runtime.h"
 #include "framework/Window.h"
+#include "platform/linux/ActiveWindowWatch.h"
 #include "platform/linux/HostLink.h"
 #include "platform/linux/QuitSignals.h"
 #include "platform/linux/X11Desktop.h"
@@ -66,6 +67,11 @@ public:
         return true;
     }
 
+    void WatchFront(std::function<void()> changed) override {
+        m_activeWindowWatch.reset();
+        m_activeWindowWatch = std::make_unique<ActiveWindowWatch>(std::move(changed));
+    }
+
 private:
     std::string AskHost(const Script& script, hostlink::Request request, const std::string& argument) {
         std::string why;
@@ -94,6 +100,7 @@ private:
 
     fw::Runtime& m_runtime;
     X11Desktop m_desktop;
+    std::unique_ptr<ActiveWindowWatch> m_activeWindowWatch;
 };
 
 } // namespace

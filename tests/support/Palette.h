@@ -34,6 +34,7 @@ struct World {
     std::vector<fw::Window*> parents;                   // the parent each message box and dialog was given
     std::function<void()> systemQuit;                   // what the runtime runs on the system's quit request
     bool editorFound = true;                            // whether the desktop names a text editor
+    std::function<void()> frontChanged;                 // what the palette runs when the front changes
     bool quitPending = false;
 };
 
@@ -64,6 +65,7 @@ public:
         m_world.journal.push_back("appleevent " + eventClass + " " + eventID + " " + creator);
         return m_world.hostRunning;
     }
+    void WatchFront(std::function<void()> changed) override { m_world.frontChanged = std::move(changed); }
 
 private:
     World& m_world;
