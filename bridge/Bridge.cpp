@@ -24,6 +24,17 @@ std::string Call(std::string_view name, const std::vector<Argument>& arguments) 
     return script->hasResult ? result : std::string();
 }
 
+Outcome CallTelling(std::string_view name, const std::vector<Argument>& arguments) {
+    const Script* script = FindScript(name);
+    Runtime& runtime = Runtime::Current();
+    if (script == nullptr || runtime.Quitting())
+        return {};
+    Outcome outcome = runtime.Bridge().RunTelling(*script, arguments);
+    if (!script->hasResult)
+        outcome.result.clear();
+    return outcome;
+}
+
 void WatchFront(std::function<void()> changed) {
     Runtime::Current().Bridge().WatchFront(std::move(changed));
 }

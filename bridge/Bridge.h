@@ -38,12 +38,24 @@ inline constexpr std::array<Script, 5> kScripts{{
 // The script of that name (exact), or nullptr.
 const Script* FindScript(std::string_view name);
 
+// A call's result text, and, where the service can tell, why the call did not do its work: a text
+// for the user (empty when it did, or when the service cannot tell).
+struct Outcome {
+    std::string result;
+    std::string failure;
+};
+
 // Serves the scripts and the activate event. Implementations report their own failures on standard
 // error, one line each, and answer the empty text (or false) for them.
 class Service {
 public:
     virtual ~Service() = default;
     virtual std::string Run(const Script& script, const std::vector<Argument>& arguments) = 0;
+    // As Run, telling why the call failed where the service knows. A service that cannot tell answers
+    // Run's result and no failure.
+    virtual Outcome RunTelling(const Script& script, const std::vector<Argument>& arguments) {
+        return {Run(script, arguments), {}};
+    }
     // Sends the Apple event (class, id) to the application with that creator code; true when sent.
     virtual bool SendAppleEvent(const std::string& eventClass, const std::string& eventID,
                                 const std::string& creator) = 0;
@@ -57,6 +69,10 @@ public:
 // result text; the empty text for an unknown script, a script without a result, or any failure. Once
 // the program is quitting no script runs.
 std::string Call(std::string_view name, const std::vector<Argument>& arguments = {});
+
+// As Call, with why the script did not do its work where the service can tell (see Outcome). Once the
+// program is quitting no script runs and no failure is told.
+Outcome CallTelling(std::string_view name, const std::vector<Argument>& arguments = {});
 
 // The runtime's service runs `changed` whenever the front application may have changed, where the
 // service hears of that; see Service::WatchFront.

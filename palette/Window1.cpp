@@ -20,6 +20,7 @@ namespace {
 
 constexpr const char* kNothingToList = "スクリプトファイルが読み込めませんでした。";
 constexpr const char* kNotFound = "が見つかりません";
+constexpr const char* kNotRun = "スクリプトを実行できませんでした: ";
 constexpr const char* kStartHost = "Illustratorを起動してください。";
 constexpr const char* kHostName = "Illustrator";
 constexpr const char* kOwnName = "Korvane";
@@ -245,11 +246,17 @@ void Window1::goscript(const fw::FolderItemRef& item, const std::string& name) {
     }
     std::string extension = fw::NthField(name, ".", fw::CountFields(name, "."));
     if (fw::TextEquals(extension, "scpt"))
-        bridge::Call("goas", {item->AbsolutePath()});
+        TellNotRun(name, bridge::CallTelling("goas", {item->AbsolutePath()}));
     else if (fw::TextEquals(extension, "app"))
         item->Launch(true);
     else if (fw::TextEquals(extension, "jsx") || fw::TextEquals(extension, "js"))
-        bridge::Call("gojs", {item->AbsolutePath()});
+        TellNotRun(name, bridge::CallTelling("gojs", {item->AbsolutePath()}));
+}
+
+void Window1::TellNotRun(const std::string& name, const bridge::Outcome& outcome) {
+    // A script that ran says nothing; the result text itself is not looked at.
+    if (!outcome.failure.empty())
+        my_msgbox(kNotRun + name + "\n" + outcome.failure);
 }
 
 // --- the front-application watcher ---

@@ -3,6 +3,7 @@
 // front.
 #pragma once
 
+#include "bridge/Bridge.h"
 #include "framework/Controls.h"
 #include "framework/FolderItem.h"
 #include "framework/FolderWatcher.h"
@@ -76,6 +77,9 @@ public:
     void my_msgbox(const std::string& text);
     void AI_ACCTIVE();
     void goscript(const fw::FolderItemRef& item, const std::string& name);
+    // Tells the user, through my_msgbox, that the script `name` was not run and why, where the bridge
+    // could tell; says nothing for a script that ran.
+    void TellNotRun(const std::string& name, const bridge::Outcome& outcome);
 
     // Following the script folder (Window1Follow.cpp): the list is rebuilt when an entry comes, goes
     // or is renamed in the script folder or one of its listed folders.

@@ -17,6 +17,7 @@ namespace {
 
 constexpr const char* kHostClass = "Illustrator";
 constexpr const char* kHostCreator = "ART5";
+constexpr const char* kNoPath = "スクリプトのパスが渡されませんでした。";
 // How long an activation may take before the palette goes on without it.
 constexpr int kActivationWaitMs = 500;
 
@@ -25,8 +26,12 @@ public:
     explicit LinuxPlatformService(fw::Runtime& runtime) : m_runtime(runtime) {}
 
     std::string Run(const Script& script, const std::vector<Argument>& arguments) override {
+        return RunTelling(script, arguments).result;
+    }
+
+    Outcome RunTelling(const Script& script, const std::vector<Argument>& arguments) override {
         if (script.name == "frontAppli")
-            return m_desktop.FrontClass();
+            return {m_desktop.FrontClass(), {}};
         if (script.name == "acctivemyapp") {
             ActivatePalette();
             return {};
@@ -38,7 +43,7 @@ public:
                 arguments.empty() ? nullptr : std::get_if<std::string>(&arguments.front());
             if (path == nullptr) {
                 std::cerr << "korvane: bridge: " << script.name << ": no script path given" << std::endl;
-                return {};
+                return {{}, kNoPath};
             }
             auto request =
                 script.name == "goas" ? hostlink::Request::AppleScript : hostlink::Request::JavaScript;
@@ -73,15 +78,33 @@ public:
     }
 
 private:
-    std::string AskHost(const Script& script, hostlink::Request request, const std::string& argument) {
+    Outcome AskHost(const Script& script, hostlink::Request request, const std::string& argument) {
         std::string why;
-        std::optional<std::string> answer = hostlink::Ask(request, argument, script.timeoutMs, &why,
-                                                          fw::linuxplatform::QuitSignalDescriptor());
+        hostlink::Failure failure;
+        std::optional<std::string> answer = hostlink::Ask(
+            request, argument, script.timeoutMs, &why, fw::linuxplatform::QuitSignalDescriptor(), &failure);
         if (!answer) {
             std::cerr << "korvane: bridge: " << script.name << ": " << why << std::endl;
-            return {};
+            return {{}, ForTheUser(failure)};
         }
-        return *answer;
+        return {*answer, {}};
+    }
+
+    // Why the host did not run the script, in the user's words.
+    static std::string ForTheUser(const hostlink::Failure& failure) {
+        switch (failure.kind) {
+        case hostlink::Failure::NoHost:
+            return "Illustratorが起動していません。";
+        case hostlink::Failure::Refused:
+            return "Illustratorが実行を拒否しました: " + failure.hostText;
+        case hostlink::Failure::NoAnswer:
+            return "Illustratorから応答がありませんでした。";
+        case hostlink::Failure::BadPath:
+            return "このパスはIllustratorに渡せません。";
+        case hostlink::Failure::GivenUp:
+            return {}; // quitting: nothing more is shown
+        }
+        return {};
     }
 
     void ActivatePalette() {

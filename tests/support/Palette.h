@@ -25,9 +25,10 @@ namespace korvane::test {
 // The outside world as the palette sees it: answers per script, and a journal of every call.
 struct World {
     std::vector<std::string> journal; // "goas /path", "msgbox text", "appleevent misc actv ART5", ...
-    std::map<std::string, std::string> answers; // per script name
-    std::deque<std::string> frontAnswers;       // successive frontAppli answers, then answers["frontAppli"]
-    bool hostRunning = true;                    // whether the activate event reaches the host
+    std::map<std::string, std::string> answers;  // per script name
+    std::map<std::string, std::string> failures; // why the script did not do its work, per script name
+    std::deque<std::string> frontAnswers;        // successive frontAppli answers, then answers["frontAppli"]
+    bool hostRunning = true;                     // whether the activate event reaches the host
     std::function<fw::FolderItemRef()> chooseFolder = [] { return nullptr; };
     std::function<void()> duringModal;                  // runs while a message box or the folder dialog is up
     std::function<void(std::string_view)> duringScript; // runs while a helper script runs
@@ -59,6 +60,12 @@ public:
         }
         auto found = m_world.answers.find(std::string(script.name));
         return found == m_world.answers.end() ? std::string() : found->second;
+    }
+    bridge::Outcome RunTelling(const bridge::Script& script,
+                               const std::vector<bridge::Argument>& arguments) override {
+        std::string result = Run(script, arguments);
+        auto failure = m_world.failures.find(std::string(script.name));
+        return {result, failure == m_world.failures.end() ? std::string() : failure->second};
     }
     bool SendAppleEvent(const std::string& eventClass, const std::string& eventID,
                         const std::string& creator) override {
