@@ -41,7 +41,7 @@ class ListboxMenuFilter : public QObject {
 public:
     ListboxMenuFilter(Listbox& list, QObject* parent) : QObject(parent), m_list(list) {}
 
-    bool eventFilter(QObject*, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::ContextMenu)
             return false;
         auto* request = static_cast<QContextMenuEvent*>(event);
@@ -49,7 +49,9 @@ public:
         int row = -1;
         QPoint at = request->globalPos();
         if (request->reason() == QContextMenuEvent::Mouse) {
-            QPoint inViewport = view->viewport()->mapFromGlobal(request->globalPos());
+            // The event's own position, in the widget it came to (the viewport, or the view's frame).
+            QPoint inViewport = watched == view->viewport() ? request->pos()
+                                                            : view->viewport()->mapFrom(view, request->pos());
             QModelIndex index = view->indexAt(inViewport);
             row = index.isValid() ? m_list.m_model->RowOfIndex(index) : -1;
             if (row >= 0)
