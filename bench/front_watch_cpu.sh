@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # What watching the front application costs: the CPU time korvane uses while the host stays in front,
-# on Xvfb with openbox, as a share of one core. Measured twice: with the platform's own bridge, which
-# asks the X server in-process every second, and with a KORVANE_BRIDGE folder whose 169-frontAppli
-# starts a helper that runs xprop, counting the helpers' CPU time too. Builds nothing.
+# on Xvfb with openbox, as a share of one core. Measured three times: with the platform's own bridge,
+# which asks the X server in-process every second and hears of active-window changes; the same with a
+# script folder of 100,000 files that the list follows (watched, unchanged); and with a KORVANE_BRIDGE
+# folder whose 169-frontAppli starts a helper that runs xprop, counting the helpers' CPU time too.
+# Builds nothing.
 #
 #   bench/front_watch_cpu.sh [path/to/korvane [path/to/korvane-host]]     (SECONDS_PER_RUN=60)
 set -euo pipefail
@@ -19,9 +21,13 @@ mkdir -p "$folder"
 touch "$folder/a.jsx"
 ticks_per_second=$(getconf CLK_TCK)
 
-# CPU ticks of the process: its own, and with its waited-for children's.
-own_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
-all_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 + $14 + $15 }'; }
+# CPU time of the process in nanoseconds: its own, summed over its threads from the scheduler's
+# nanosecond counts; and with its waited-for children's, from clock ticks (all a child leaves).
+own_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ sum += $1 } END { printf "%d", sum }'; }
+all_ns() {
+    sed 's/.*) //' "/proc/$1/stat" |
+        awk -v hz="$ticks_per_second" '{ printf "%d", ($12 + $13 + $14 + $15) * 1e9 / hz }'
+}
 
 # Starts the palette, puts the host in front, and prints the palette's CPU share (percent of one
 # core) over `duration` seconds, counted by `counter`.
@@ -30,7 +36,7 @@ measure() {
     e2e_start_palette
     activate "$(window_of Illustrator Illustrator)"
     wait_until 5 active_class_is Illustrator || fail "the host did not come to the front"
-    sleep 2 # start-up is not what is measured
+    sleep 5 # start-up (listing a large folder among it) is not what is measured
     local before after
     before=$($counter "$E2E_PALETTE_PID")
     sleep "$duration"
@@ -38,12 +44,19 @@ measure() {
     after=$($counter "$E2E_PALETTE_PID")
     kill "$E2E_PALETTE_PID"
     wait_until 10 palette_ended || kill -9 "$E2E_PALETTE_PID"
-    awk -v t="$((after - before))" -v hz="$ticks_per_second" -v s="$duration" \
-        'BEGIN { printf "%.4f", 100 * t / hz / s }'
+    awk -v t="$((after - before))" -v s="$duration" 'BEGIN { printf "%.4f", 100 * t / 1e9 / s }'
 }
 
 e2e_start_host
-in_process=$(measure own_ticks)
+in_process=$(measure own_ns)
+
+# The same, the list following a folder of 100,000 files that nothing changes meanwhile.
+big="$E2E_TMP/big"
+mkdir -p "$big"
+(cd "$big" && seq -f 'f%06.0f.jsx' 1 100000 | xargs touch)
+printf '100\n60\n180\n420\n%s\n' "$big" >"$XDG_CONFIG_HOME/korvane.pref"
+with_big_folder=$(measure own_ns)
+rm -f "$XDG_CONFIG_HOME/korvane.pref"
 
 helpers="$E2E_TMP/helpers"
 mkdir -p "$helpers"
@@ -55,10 +68,11 @@ id=$(xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*window id # \(0x[0-9a-f]*\).*/
 xprop -id "$id" WM_CLASS | sed -n 's/.*= ".*", "\(.*\)"$/\1/p'
 HELPER
 chmod +x "$helpers"/*
-by_helper=$(KORVANE_BRIDGE="$helpers" measure all_ticks)
+by_helper=$(KORVANE_BRIDGE="$helpers" measure all_ns)
 
 echo "korvane's CPU time with the host in front, ${duration} s each, as a share of one core:"
 printf '  in-process X11 watcher:            %8.4f %%  (goal: at most 0.1 %%)\n' "$in_process"
+printf '  the same, following 100,000 files: %8.4f %%\n' "$with_big_folder"
 printf '  helper process each second (xprop): %7.4f %%\n' "$by_helper"
 awk -v a="$in_process" -v b="$by_helper" 'BEGIN {
     if (a > 0) printf "  the helper costs %.0f times as much\n", b / a
