@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # What watching the front application costs: the CPU time korvane uses while the host stays in front,
-# on Xvfb with openbox, as a share of one core, and how often its threads wake. Measured twice: with
-# the platform's own bridge, which asks the X server in-process every second, and with a
-# KORVANE_BRIDGE folder whose 169-frontAppli starts a helper that runs xprop, counting the helpers' CPU
-# time too. CPU time is the scheduler's own nanosecond count (/proc/PID/task/*/schedstat: time on
+# on Xvfb with openbox, as a share of one core, and how often its threads wake. Measured three times:
+# with the platform's own bridge, which asks the X server in-process every second and hears of
+# active-window changes; the same with a script folder of 100,000 files that the list follows
+# (watched, unchanged); and with a KORVANE_BRIDGE folder whose 169-frontAppli starts a helper that
+# runs xprop, counting the helpers' CPU time too. CPU time is the scheduler's own nanosecond count (/proc/PID/task/*/schedstat: time on
 # the CPU, then times run); the helpers', which only the kernel's waited-for-children total holds, in
 # clock ticks. Builds nothing.
 #
@@ -38,7 +39,7 @@ measure() {
     e2e_start_palette
     activate "$(window_of Illustrator Illustrator)"
     wait_until 5 active_class_is Illustrator || fail "the host did not come to the front"
-    sleep 2 # start-up is not what is measured
+    sleep 5 # start-up (listing a large folder among it) is not what is measured
     local before after
     before=$($counter "$E2E_PALETTE_PID")
     sleep "$duration"
@@ -53,6 +54,14 @@ measure() {
 
 e2e_start_host
 read -r in_process in_process_wakeups <<<"$(measure own_counts)"
+
+# The same, the list following a folder of 100,000 files that nothing changes meanwhile.
+big="$E2E_TMP/big"
+mkdir -p "$big"
+(cd "$big" && seq -f 'f%06.0f.jsx' 1 100000 | xargs touch)
+printf '100\n60\n180\n420\n%s\n' "$big" >"$XDG_CONFIG_HOME/korvane.pref"
+read -r with_big_folder with_big_folder_wakeups <<<"$(measure own_counts)"
+rm -f "$XDG_CONFIG_HOME/korvane.pref"
 
 helpers="$E2E_TMP/helpers"
 mkdir -p "$helpers"
@@ -69,6 +78,8 @@ read -r by_helper by_helper_wakeups <<<"$(KORVANE_BRIDGE="$helpers" measure all_
 echo "korvane's CPU time with the host in front, ${duration} s each, as a share of one core:"
 printf '  in-process X11 watcher:             %8.4f %%  (goal: at most 0.1 %%), %6.2f wakeups/s\n' \
     "$in_process" "$in_process_wakeups"
+printf '  the same, following 100,000 files:  %8.4f %%,  %6.2f wakeups/s\n' \
+    "$with_big_folder" "$with_big_folder_wakeups"
 printf '  helper process each second (xprop): %8.4f %%,  %6.2f wakeups/s of the palette\n' \
     "$by_helper" "$by_helper_wakeups"
 awk -v a="$in_process" -v b="$by_helper" 'BEGIN {

@@ -25,14 +25,27 @@ std::string Call(std::string_view name, const std::vector<Argument>& arguments) 
 }
 
 std::optional<std::string> TryCall(std::string_view name, const std::vector<Argument>& arguments) {
+    if (FindScript(name) == nullptr || Runtime::Current().Quitting())
+        return std::nullopt;
+    Outcome outcome = CallTelling(name, arguments);
+    if (outcome.failed)
+        return std::nullopt;
+    return outcome.result;
+}
+
+Outcome CallTelling(std::string_view name, const std::vector<Argument>& arguments) {
     const Script* script = FindScript(name);
     Runtime& runtime = Runtime::Current();
     if (script == nullptr || runtime.Quitting())
-        return std::nullopt;
-    std::optional<std::string> result = runtime.Bridge().TryRun(*script, arguments);
-    if (result && !script->hasResult)
-        result->clear();
-    return result;
+        return {};
+    Outcome outcome = runtime.Bridge().RunTelling(*script, arguments);
+    if (!script->hasResult)
+        outcome.result.clear();
+    return outcome;
+}
+
+void WatchFront(std::function<void()> changed) {
+    Runtime::Current().Bridge().WatchFront(std::move(changed));
 }
 
 std::unique_ptr<Service> MakeDefaultService(fw::Runtime& runtime) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,20 +44,33 @@ inline constexpr int kAppleEventTimeoutMs = 3000;
 // The script of that name (exact), or nullptr.
 const Script* FindScript(std::string_view name);
 
+// A call's result text; whether the call failed (no start, no answer in time, a failed script: then
+// there is no result at all, as opposed to an empty one); and, where the service can tell, why, in a
+// text for the user (empty when it did its work, or when the service cannot tell).
+struct Outcome {
+    std::string result;
+    bool failed = false;
+    std::string failure;
+};
+
 // Serves the scripts and the activate event. Implementations report their own failures on standard
 // error, one line each, and answer the empty text (or false) for them.
 class Service {
 public:
     virtual ~Service() = default;
     virtual std::string Run(const Script& script, const std::vector<Argument>& arguments) = 0;
-    // The same, with a failure (no start, no answer in time, a failed script) told apart from an empty
-    // answer: nothing then. A service that cannot tell them apart answers as Run.
-    virtual std::optional<std::string> TryRun(const Script& script, const std::vector<Argument>& arguments) {
-        return Run(script, arguments);
+    // As Run, telling why the call failed where the service knows. A service that cannot tell answers
+    // Run's result and no failure.
+    virtual Outcome RunTelling(const Script& script, const std::vector<Argument>& arguments) {
+        return {Run(script, arguments), false, {}};
     }
     // Sends the Apple event (class, id) to the application with that creator code; true when sent.
     virtual bool SendAppleEvent(const std::string& eventClass, const std::string& eventID,
                                 const std::string& creator) = 0;
+    // From now on runs `changed` on the event loop whenever the front application may have changed,
+    // for a service that hears of it; the one given last counts. A service that does not hear of
+    // it leaves the asking to the watcher's tick.
+    virtual void WatchFront(std::function<void()> changed) { (void)changed; }
 };
 
 // Runs the script of that name with the arguments, through the runtime's service, and returns its
@@ -66,6 +80,14 @@ std::string Call(std::string_view name, const std::vector<Argument>& arguments =
 // As Call, but nothing when the script is unknown or the call failed, so that a caller can tell "no
 // answer" from an empty answer.
 std::optional<std::string> TryCall(std::string_view name, const std::vector<Argument>& arguments = {});
+
+// As Call, with why the script did not do its work where the service can tell (see Outcome). Once the
+// program is quitting no script runs and no failure is told.
+Outcome CallTelling(std::string_view name, const std::vector<Argument>& arguments = {});
+
+// The runtime's service runs `changed` whenever the front application may have changed, where the
+// service hears of that; see Service::WatchFront.
+void WatchFront(std::function<void()> changed);
 
 // The service the program starts with: the KORVANE_BRIDGE folder when that names one, else the
 // platform's own.

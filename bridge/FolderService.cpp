@@ -30,10 +30,11 @@ public:
     explicit FolderService(std::string folder) : m_folder(std::move(folder)) {}
 
     std::string Run(const Script& script, const std::vector<Argument>& arguments) override {
-        return TryRun(script, arguments).value_or(std::string());
+        return RunTelling(script, arguments).result;
     }
 
-    std::optional<std::string> TryRun(const Script& script, const std::vector<Argument>& arguments) override {
+    // A failure is told as such; why, in the user's words, the folder's helpers cannot say.
+    Outcome RunTelling(const Script& script, const std::vector<Argument>& arguments) override {
         std::string program = std::to_string(script.id) + "-" + std::string(script.name);
         std::vector<std::string> argv;
         argv.reserve(arguments.size());
@@ -48,7 +49,7 @@ public:
                 std::cerr << "korvane: bridge: " << program << ": " << result.error << std::endl;
             if (script.everySecond)
                 m_failing.insert(script.id);
-            return std::nullopt;
+            return {{}, true, {}};
         }
         if (wasFailing) {
             std::cerr << "korvane: bridge: " << program << " answers again" << std::endl;
@@ -57,7 +58,7 @@ public:
         if (result.outputCut && !script.everySecond)
             std::cerr << "korvane: bridge: " << program << ": its answer was cut at " << fw::kMaxOutputBytes
                       << " bytes" << std::endl;
-        return WithoutFinalNewline(std::move(result.output));
+        return {WithoutFinalNewline(std::move(result.output)), false, {}};
     }
 
     bool SendAppleEvent(const std::string& eventClass, const std::string& eventID,

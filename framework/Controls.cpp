@@ -9,9 +9,11 @@
 #include "framework/Window.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 namespace fw {
 
@@ -111,6 +114,43 @@ private:
     Listbox& m_list;
 };
 
+// Turns the toolkit's contextual-menu requests on the list into the list's contextual menu: a
+// right-click names the row under the pointer (which the click has selected), the keyboard's menu key
+// the selected row.
+class ListboxMenuFilter : public QObject {
+public:
+    ListboxMenuFilter(Listbox& list, QObject* parent) : QObject(parent), m_list(list) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ContextMenu)
+            return false;
+        auto* request = static_cast<QContextMenuEvent*>(event);
+        QTreeView* view = m_list.m_view;
+        int row = -1;
+        QPoint at = request->globalPos();
+        if (request->reason() == QContextMenuEvent::Mouse) {
+            // The event's own position, in the widget it came to (the viewport, or the view's frame).
+            QPoint inViewport = watched == view->viewport() ? request->pos()
+                                                            : view->viewport()->mapFrom(view, request->pos());
+            QModelIndex index = view->indexAt(inViewport);
+            row = index.isValid() ? m_list.m_model->RowOfIndex(index) : -1;
+            if (row >= 0)
+                m_list.SetListIndex(row);
+        } else {
+            row = m_list.ListIndex();
+            if (row >= 0) {
+                QRect rect = view->visualRect(m_list.m_model->IndexOfRow(row));
+                at = view->viewport()->mapToGlobal(rect.bottomLeft());
+            }
+        }
+        m_list.PopUpContextualMenu(row, at.x(), at.y());
+        return true;
+    }
+
+private:
+    Listbox& m_list;
+};
+
 // With KORVANE_REPORT_FIRST_PAINT set, the list's first paint writes "first-paint" and the
 // monotonic clock in nanoseconds to standard error: the start-up benchmark times the palette from
 // its start to its first painted window by it. Unset, nothing is installed.
@@ -184,8 +224,14 @@ QWidget* Listbox::Widget() {
             OnViewToggled(index.row(), false);
     });
     m_view->viewport()->installEventFilter(new PrimaryDoubleClickOnly(m_view));
-    QObject::connect(m_view, &QTreeView::doubleClicked, m_view, [this](const QModelIndex&) {
-        if (DoubleClick)
+    m_view->setContextMenuPolicy(Qt::DefaultContextMenu);
+    auto* menuFilter = new ListboxMenuFilter(*this, m_view);
+    m_view->installEventFilter(menuFilter);
+    m_view->viewport()->installEventFilter(menuFilter);
+
+    QObject::connect(m_view, &QTreeView::doubleClicked, m_view, [this](const QModelIndex& index) {
+        // A blank row takes no selection; a double-click on it must not act on the row selected before.
+        if (DoubleClick && (index.flags() & Qt::ItemIsEnabled))
             Dispatch(Name + " DoubleClick", DoubleClick);
     });
     return m_view;
@@ -307,6 +353,8 @@ void Listbox::SetExpanded(int row, bool expanded) {
     if (!Rows().IsFolder(row) || Rows().IsExpanded(row) == expanded)
         return;
     int top = Rows().Locate(row).top;
+    // The view must know the folder row before it hears of the row's children.
+    Rows().Publish();
     Rows().SetExpandedFlag(top, expanded);
 
     // The handler's row changes reach the view in one step when it returns. A nested opening (a
@@ -363,6 +411,52 @@ void Listbox::SetColumnCount(int columns) {
         if (Rows().ExpandedFlag(top))
             SyncView(top, true);
     }
+}
+
+int Listbox::TopRow() {
+    Widget();
+    Rows().Publish();
+    QModelIndex index = m_view->indexAt(QPoint(1, 1));
+    return index.isValid() ? m_model->RowOfIndex(index) : -1;
+}
+
+void Listbox::SetTopRow(int row) {
+    Widget();
+    Rows().Publish();
+    QModelIndex index = m_model->IndexOfRow(row);
+    if (index.isValid())
+        m_view->scrollTo(index, QAbstractItemView::PositionAtTop);
+}
+
+void Listbox::PopUpContextualMenu(int row, int x, int y) {
+    if (!ConstructContextualMenu)
+        return;
+    std::vector<std::string> texts;
+    Dispatch(Name + " ConstructContextualMenu", [&] { texts = ConstructContextualMenu(row); });
+    if (texts.empty())
+        return;
+    Runtime* runtime = Runtime::Current();
+    if (runtime != nullptr && runtime->Quitting())
+        return;
+    QMenu menu(m_view);
+    for (const std::string& text : texts) {
+        if (text == "-")
+            menu.addSeparator();
+        else
+            menu.addAction(QString::fromStdString(text))->setData(QString::fromStdString(text));
+    }
+    QAction* chosen = nullptr;
+    {
+        // Like a message box, the menu holds the timers' ticks while it is up.
+        std::optional<Runtime::ModalScope> modal;
+        if (runtime != nullptr)
+            modal.emplace(*runtime);
+        chosen = menu.exec(QPoint(x, y));
+    }
+    if (chosen == nullptr || !ContextualMenuAction)
+        return;
+    std::string text = chosen->data().toString().toStdString();
+    Dispatch(Name + " ContextualMenuAction", [&] { ContextualMenuAction(row, text); });
 }
 
 // --- BevelButton ---

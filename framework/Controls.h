@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QObject;
 class QWidget;
@@ -64,6 +65,11 @@ public:
     // The text shown as a row's tooltip when its name does not fit the list's width (the whole name,
     // say, and its path); empty: no tooltip.
     std::function<std::string(int row)> RowHelp;
+    // A row's contextual menu, asked for by a right-click on the row or the keyboard's menu key (for
+    // the selected row); `row` is -1 outside every row. Construct gives the items' texts in order, "-"
+    // for a separator; no items, no menu. Action gets the text of the item chosen.
+    std::function<std::vector<std::string>(int row)> ConstructContextualMenu;
+    std::function<void(int row, const std::string& text)> ContextualMenuAction;
 
     bool Hierarchical = true;
     bool HasHeading = false;
@@ -109,6 +115,11 @@ public:
     int ColumnCount() const;
     void SetColumnCount(int columns);
 
+    // The first row in view, -1 for an empty list; scrolling so that `row` comes first, as far as the
+    // list reaches.
+    int TopRow();
+    void SetTopRow(int row);
+
     // What the view shows, for tests and the platform; rows added so far are published to it first.
     ListboxModel& Model();
     QTreeView* View();
@@ -119,6 +130,9 @@ private:
     class ViewEvents;
     ListboxRows& Rows();
     const ListboxRows& Rows() const;
+    friend class ListboxMenuFilter;
+    // Shows the contextual menu of `row` at the screen point (x, y) and runs the item chosen.
+    void PopUpContextualMenu(int row, int x, int y);
     void OnViewToggled(int top, bool expanded);
     void SyncView(int top, bool expanded);
 

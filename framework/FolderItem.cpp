@@ -75,6 +75,7 @@ FolderEntries::FolderEntries(std::string path) : m_path(StripTrailingSlashes(std
                       << std::endl;
         return;
     }
+    m_readable = true;
     while (const dirent* entry = ::readdir(dir)) {
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))

@@ -32,6 +32,9 @@ public:
     explicit FolderEntries(std::string path);
 
     int Count() const { return static_cast<int>(m_entries.size()); }
+    // False when the folder could not be read (missing, not a folder, no permission).
+    bool Readable() const { return m_readable; }
+    const std::string& Path() const { return m_path; }
     // 1 ≤ index ≤ Count for these three.
     std::string_view Name(int index) const { return NameOf(At(index)); }
     EntryKind Kind(int index) const { return At(index).kind; }
@@ -56,6 +59,7 @@ private:
     std::string m_path;
     std::vector<Entry> m_entries;
     std::string m_names;
+    bool m_readable = false;
 };
 
 // A path, and what was asked of it. Nothing is cached about the file itself except a folder's entries

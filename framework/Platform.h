@@ -32,6 +32,14 @@ public:
     // on the event loop whenever a later launch asks it to come to the front. False when another one
     // runs, which has been asked to come forward; this process should then end.
     virtual bool ClaimSingleInstance(std::function<void()> comeForward) = 0;
+    // Shows the item at `path` in the desktop's file manager, selected in its folder; where no file
+    // manager answers, opens the folder that holds it. Returns without waiting for either.
+    virtual void ShowInFileManager(const std::string& path) = 0;
+    // Opens the file in the desktop's text editor, never in a program that would run it. False, with
+    // nothing started, when the desktop names no editor that could be started.
+    virtual bool OpenInTextEditor(const std::string& path) = 0;
+    // Puts `text` on the clipboard.
+    virtual void SetClipboardText(const std::string& text) = 0;
 
     // From now on, runs `quit` on the event loop whenever the system asks the application to quit.
     virtual void WatchQuitRequests(std::function<void()> quit) = 0;

@@ -3,7 +3,7 @@
 
 namespace korvane {
 
-std::string MakeListing(fw::FolderItem& folder) {
+std::string MakeListing(fw::FolderItem& folder, std::vector<std::string>* folders) {
     // Names and kinds come straight from each folder's reading; no item is made per entry.
     std::string listing;
     const fw::FolderEntries entries = folder.Entries();
@@ -15,6 +15,8 @@ std::string MakeListing(fw::FolderItem& folder) {
         listing += name;
         if (entries.Directory(i)) {
             const fw::FolderEntries inside(entries.PathOf(i));
+            if (folders != nullptr && inside.Readable())
+                folders->push_back(inside.Path());
             int n = inside.Count();
             listing += kChildrenStart;
             for (int j = 1; j <= n; ++j) {

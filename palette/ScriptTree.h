@@ -5,6 +5,7 @@
 #include "framework/FolderItem.h"
 
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -13,7 +14,8 @@ inline constexpr const char* kChildrenStart = "<@>"; // a folder's name ends, it
 inline constexpr const char* kChildEnd = "<>";       // ends each name in a child list
 
 // Scans `folder`: top-level entries that are visible and whose name does not begin with "."; inside
-// each such folder, every entry. Names go in as they are, nothing escaped.
-std::string MakeListing(fw::FolderItem& folder);
+// each such folder, every entry. Names go in as they are, nothing escaped. The absolute paths of the
+// listed folders that could be read go to `folders` when it is given.
+std::string MakeListing(fw::FolderItem& folder, std::vector<std::string>* folders = nullptr);
 
 } // namespace korvane

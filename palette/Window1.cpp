@@ -20,6 +20,7 @@ namespace {
 
 constexpr const char* kNothingToList = "スクリプトファイルが読み込めませんでした。";
 constexpr const char* kNotFound = "が見つかりません";
+constexpr const char* kNotRun = "スクリプトを実行できませんでした: ";
 constexpr const char* kStartHost = "Illustratorを起動してください。";
 constexpr const char* kHostName = "Illustrator";
 constexpr const char* kOwnName = "Korvane";
@@ -101,6 +102,10 @@ void Window1::_CreateControls0() {
     LB1->CollapseRow = [this](int row) { LB1_CollapseRow(row); };
     LB1->DoubleClick = [this] { LB1_DoubleClick(); };
     LB1->RowHelp = [this](int row) { return RowHelp(row); };
+    LB1->ConstructContextualMenu = [this](int row) { return LB1_ConstructContextualMenu(row); };
+    LB1->ContextualMenuAction = [this](int row, const std::string& text) {
+        LB1_ContextualMenuAction(row, text);
+    };
 
     BevelButton1 = std::make_unique<fw::BevelButton>();
     BevelButton1->Name = "BevelButton1";
@@ -130,6 +135,8 @@ void Window1::_CreateControls0() {
     Timer1->Period = 1000;
     Timer1->Action = [this] { Timer1_Action(); };
     Timer1->Reset();
+    // Where the bridge hears that another application came to the front, the timer ticks at once.
+    bridge::WatchFront([this] { Timer1->Fire(); });
 }
 
 void Window1::Event_Open() {
@@ -182,9 +189,12 @@ void Window1::Event_Close() {
 // --- the script tree ---
 
 void Window1::setLB1() {
+    FollowScriptFolder(nullptr); // the folder itself before the scan, so that no change after it goes unseen
     fw::Listbox& list = fw::Need(LB1);
     list.DeleteAllRows();
-    std::string listing = gMyScriptFolder ? MakeListing(*gMyScriptFolder) : std::string();
+    std::vector<std::string> listedFolders;
+    std::string listing = gMyScriptFolder ? MakeListing(*gMyScriptFolder, &listedFolders) : std::string();
+    FollowScriptFolder(&listedFolders);
     if (listing.empty()) {
         my_msgbox(kNothingToList);
         return;
@@ -266,11 +276,17 @@ void Window1::goscript(const fw::FolderItemRef& item, const std::string& name) {
     }
     std::string extension = fw::NthField(name, ".", fw::CountFields(name, "."));
     if (fw::TextEquals(extension, "scpt"))
-        bridge::Call("goas", {item->AbsolutePath()});
+        TellNotRun(name, bridge::CallTelling("goas", {item->AbsolutePath()}));
     else if (fw::TextEquals(extension, "app"))
         item->Launch(true);
     else if (fw::TextEquals(extension, "jsx") || fw::TextEquals(extension, "js"))
-        bridge::Call("gojs", {item->AbsolutePath()});
+        TellNotRun(name, bridge::CallTelling("gojs", {item->AbsolutePath()}));
+}
+
+void Window1::TellNotRun(const std::string& name, const bridge::Outcome& outcome) {
+    // A script that ran says nothing; the result text itself is not looked at.
+    if (!outcome.failure.empty())
+        my_msgbox(kNotRun + name + "\n" + outcome.failure);
 }
 
 // --- the front-application watcher ---

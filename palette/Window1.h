@@ -3,14 +3,17 @@
 // front.
 #pragma once
 
+#include "bridge/Bridge.h"
 #include "framework/Controls.h"
 #include "framework/FolderItem.h"
+#include "framework/FolderWatcher.h"
 #include "framework/Menu.h"
 #include "framework/Window.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -76,6 +79,25 @@ public:
     void goscript(const fw::FolderItemRef& item, const std::string& name);
     // The tooltip of a row whose name is cut off: the name and the item's path.
     std::string RowHelp(std::int32_t row);
+    // Tells the user, through my_msgbox, that the script `name` was not run and why, where the bridge
+    // could tell; says nothing for a script that ran.
+    void TellNotRun(const std::string& name, const bridge::Outcome& outcome);
+
+    // Following the script folder (Window1Follow.cpp): the list is rebuilt when an entry comes, goes
+    // or is renamed in the script folder or one of its listed folders.
+    std::unique_ptr<fw::FolderWatcher> FolderWatcher1;
+    void FolderWatcher1_Changed();
+    // Watches the script folder, and with `listedFolders` (the listed folders a scan could read) those
+    // too, and nothing else; without, only makes sure the script folder itself is watched.
+    void FollowScriptFolder(const std::vector<std::string>* listedFolders);
+    // Rebuilds LB1 as setLB1 does, keeping which folder rows are open, the selected row and the first
+    // row in view wherever those rows are still there. Unless `always`, a list that is already empty
+    // for want of anything to list stays so without a second message.
+    void ReloadLB1(bool always);
+
+    // Row actions (Window1RowActions.cpp): LB1's contextual menu.
+    std::vector<std::string> LB1_ConstructContextualMenu(int row);
+    void LB1_ContextualMenuAction(int row, const std::string& text);
 
 private:
     fw::MenuItemRef MenuItemNamed(const char* name);

@@ -5,7 +5,7 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-translations-l10n libgl-dev libxcb1-dev
   googletest libgtest-dev
-  xvfb xauth openbox xdotool wmctrl x11-utils imagemagick
+  xvfb xauth openbox xdotool wmctrl x11-utils imagemagick xclip dbus-daemon dbus-bin
   fonts-ipafont-gothic
   dpkg-dev file desktop-file-utils appstream librsvg2-bin man-db groff-base
 )

@@ -3,6 +3,7 @@
 #include "bridge/Bridge.h"
 #include "framework/Runtime.h"
 #include "framework/Window.h"
+#include "platform/linux/ActiveWindowWatch.h"
 #include "platform/linux/HostLink.h"
 #include "platform/linux/QuitSignals.h"
 #include "platform/linux/X11Desktop.h"
@@ -16,6 +17,7 @@ namespace {
 
 constexpr const char* kHostClass = "Illustrator";
 constexpr const char* kHostCreator = "ART5";
+constexpr const char* kNoPath = "スクリプトのパスが渡されませんでした。";
 // How long an activation may take before the palette goes on without it.
 constexpr int kActivationWaitMs = 500;
 
@@ -24,15 +26,19 @@ public:
     explicit LinuxPlatformService(fw::Runtime& runtime) : m_runtime(runtime) {}
 
     std::string Run(const Script& script, const std::vector<Argument>& arguments) override {
-        return TryRun(script, arguments).value_or(std::string());
+        return RunTelling(script, arguments).result;
     }
 
-    std::optional<std::string> TryRun(const Script& script, const std::vector<Argument>& arguments) override {
-        if (script.name == "frontAppli")
-            return m_desktop.FrontClass();
+    Outcome RunTelling(const Script& script, const std::vector<Argument>& arguments) override {
+        if (script.name == "frontAppli") {
+            std::optional<std::string> front = m_desktop.FrontClass();
+            if (!front)
+                return {{}, true, {}}; // no X server to ask: the front is unknown
+            return {*front, false, {}};
+        }
         if (script.name == "acctivemyapp") {
             ActivatePalette();
-            return std::string();
+            return {};
         }
         if (script.name == "getAiVer")
             return AskHost(script, hostlink::Request::Version, {});
@@ -41,14 +47,14 @@ public:
                 arguments.empty() ? nullptr : std::get_if<std::string>(&arguments.front());
             if (path == nullptr) {
                 std::cerr << "korvane: bridge: " << script.name << ": no script path given" << std::endl;
-                return std::nullopt;
+                return {{}, true, kNoPath};
             }
             auto request =
                 script.name == "goas" ? hostlink::Request::AppleScript : hostlink::Request::JavaScript;
             return AskHost(script, request, *path);
         }
         std::cerr << "korvane: bridge: " << script.name << ": not served on this platform" << std::endl;
-        return std::nullopt;
+        return {{}, true, {}};
     }
 
     bool SendAppleEvent(const std::string& eventClass, const std::string& eventID,
@@ -70,15 +76,39 @@ public:
         return true;
     }
 
+    void WatchFront(std::function<void()> changed) override {
+        m_activeWindowWatch.reset();
+        m_activeWindowWatch = std::make_unique<ActiveWindowWatch>(std::move(changed));
+    }
+
 private:
-    std::optional<std::string> AskHost(const Script& script, hostlink::Request request,
-                                       const std::string& argument) {
+    Outcome AskHost(const Script& script, hostlink::Request request, const std::string& argument) {
         std::string why;
-        std::optional<std::string> answer = hostlink::Ask(request, argument, script.timeoutMs, &why,
-                                                          fw::linuxplatform::QuitSignalDescriptor());
-        if (!answer)
+        hostlink::Failure failure;
+        std::optional<std::string> answer = hostlink::Ask(
+            request, argument, script.timeoutMs, &why, fw::linuxplatform::QuitSignalDescriptor(), &failure);
+        if (!answer) {
             std::cerr << "korvane: bridge: " << script.name << ": " << why << std::endl;
-        return answer;
+            return {{}, true, ForTheUser(failure)};
+        }
+        return {*answer, false, {}};
+    }
+
+    // Why the host did not run the script, in the user's words.
+    static std::string ForTheUser(const hostlink::Failure& failure) {
+        switch (failure.kind) {
+        case hostlink::Failure::NoHost:
+            return "Illustratorが起動していません。";
+        case hostlink::Failure::Refused:
+            return "Illustratorが実行を拒否しました: " + failure.hostText;
+        case hostlink::Failure::NoAnswer:
+            return "Illustratorから応答がありませんでした。";
+        case hostlink::Failure::BadPath:
+            return "このパスはIllustratorに渡せません。";
+        case hostlink::Failure::GivenUp:
+            return {}; // quitting: nothing more is shown
+        }
+        return {};
     }
 
     void ActivatePalette() {
@@ -97,6 +127,7 @@ private:
 
     fw::Runtime& m_runtime;
     X11Desktop m_desktop;
+    std::unique_ptr<ActiveWindowWatch> m_activeWindowWatch;
 };
 
 } // namespace

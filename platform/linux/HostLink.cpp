@@ -154,21 +154,26 @@ std::optional<std::string> SocketPath(bool create, std::string* why) {
 }
 
 std::optional<std::string> Ask(Request request, std::string_view argument, int timeoutMs, std::string* why,
-                               int interruptFd) {
+                               int interruptFd, Failure* failure) {
     bool interrupted = false;
     std::string ignored;
     std::string& reason = why ? *why : ignored;
+    Failure ignoredFailure;
+    Failure& kind = failure ? *failure : ignoredFailure;
     std::optional<Clock::time_point> deadline;
     if (timeoutMs > 0)
         deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     if (argument.find('\0') != std::string_view::npos) {
         reason = "the path holds a NUL byte";
+        kind = {Failure::BadPath, {}};
         return std::nullopt;
     }
     if (argument.size() + 1 > kMaxPayload) {
         reason = "the path is too long";
+        kind = {Failure::BadPath, {}};
         return std::nullopt;
     }
+    kind = {Failure::NoHost, {}}; // until the host is reached
     std::optional<std::string> path = SocketPath(false, &reason);
     if (!path)
         return std::nullopt;
@@ -191,6 +196,7 @@ std::optional<std::string> Ask(Request request, std::string_view argument, int t
         reason = Errno("no host on " + *path);
         return std::nullopt;
     }
+    kind = {Failure::NoAnswer, {}}; // the host is there; what fails from now on is its answer
 
     std::string payload(1, static_cast<char>(request));
     payload.append(argument);
@@ -200,6 +206,8 @@ std::optional<std::string> Ask(Request request, std::string_view argument, int t
         if (!WaitFor(socket.get(), POLLOUT, deadline, interruptFd, interrupted)) {
             reason = interrupted ? "given up: the palette is quitting"
                                  : "the host did not take the request in time";
+            if (interrupted)
+                kind = {Failure::GivenUp, {}};
             return std::nullopt;
         }
         ssize_t n = ::send(socket.get(), frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
@@ -228,12 +236,15 @@ std::optional<std::string> Ask(Request request, std::string_view argument, int t
             }
             if (taken.payload[0] == kReplyRefused) {
                 reason = "the host refused: " + taken.payload.substr(1);
+                kind = {Failure::Refused, taken.payload.substr(1)};
                 return std::nullopt;
             }
             return taken.payload.substr(1);
         }
         if (!WaitFor(socket.get(), POLLIN, deadline, interruptFd, interrupted)) {
             reason = interrupted ? "given up: the palette is quitting" : "the host did not answer in time";
+            if (interrupted)
+                kind = {Failure::GivenUp, {}};
             return std::nullopt;
         }
         ssize_t n = ::recv(socket.get(), chunk, sizeof chunk, 0);

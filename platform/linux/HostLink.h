@@ -47,12 +47,25 @@ std::optional<std::string> PrivateFolder(bool create, std::string* why);
 // PrivateFolder() + "/host.sock".
 std::optional<std::string> SocketPath(bool create, std::string* why);
 
+// Why a request got no reply text, in kinds the palette can tell the user apart.
+struct Failure {
+    enum Kind {
+        NoHost,   // no host listening: none started, or a socket left by a dead one
+        Refused,  // the host answered no; `hostText` is its reason
+        NoAnswer, // the host took the request but gave no usable reply in time
+        BadPath,  // the argument cannot travel (a NUL byte, too long)
+        GivenUp,  // the wait was interrupted: the palette is quitting
+    } kind = NoHost;
+    std::string hostText;
+};
+
 // Asks the host: connects, sends the request and waits for the reply, for at most `timeoutMs`
 // (0: as long as the host lives). The reply's text, or nullopt with the reason in `why` for no host,
-// a stale socket, a host that refused, closed the connection or did not answer in time. The wait
-// also ends, with nullopt, as soon as `interruptFd` (when not -1) becomes readable.
+// a stale socket, a host that refused, closed the connection or did not answer in time, and its kind
+// in `failure` when given. The wait also ends, with nullopt, as soon as `interruptFd` (when not -1)
+// becomes readable.
 std::optional<std::string> Ask(Request request, std::string_view argument, int timeoutMs, std::string* why,
-                               int interruptFd = -1);
+                               int interruptFd = -1, Failure* failure = nullptr);
 
 // One record of the host's journal: "<kind> <byte count> <path bytes>\n", where kind is "goas" or
 // "gojs" and the byte count is that of the path in decimal, so a path holding a newline is read back

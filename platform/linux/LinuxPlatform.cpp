@@ -1,5 +1,6 @@
-// The framework's platform on Linux: Qt's own widget dialogs, the desktop's opener (xdg-open), type
-// codes in an extended attribute, and the quit signals.
+// The framework's platform on Linux: Qt's own widget dialogs, the desktop's opener (xdg-open), the
+// file manager over D-Bus, the text editor from the desktop's entries, the clipboard, type codes in
+// an extended attribute, and the quit signals.
 #include "framework/Dialogs.h"
 #include "framework/FolderItem.h"
 #include "framework/Platform.h"
@@ -7,10 +8,16 @@
 #include "framework/Window.h"
 #include "platform/linux/QuitSignals.h"
 #include "platform/linux/SingleInstance.h"
+#include "platform/linux/TextEditor.h"
 
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -89,6 +96,54 @@ public:
         return m_instance.Claim(std::move(comeForward));
     }
 
+    void ShowInFileManager(const std::string& path) override {
+        // The folder that holds the item, opened as the last resort.
+        std::size_t slash = path.rfind('/');
+        std::string folder =
+            slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) {
+            OpenFolder(folder);
+            return;
+        }
+        // The path's bytes, percent-encoded: a name that is not UTF-8 still names the same file.
+        QByteArray bytes(path.data(), static_cast<qsizetype>(path.size()));
+        QString uri = QStringLiteral("file://") + QString::fromLatin1(bytes.toPercentEncoding("/"));
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+        call << QStringList{uri} << QString(); // no startup notification id
+        // Asked without waiting: a file manager started on demand may take seconds to answer.
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kFileManagerWaitMs), qApp);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                         [folder](QDBusPendingCallWatcher* finished) {
+                             if (finished->isError()) {
+                                 std::cerr << "korvane: no file manager answered ("
+                                           << finished->error().name().toStdString() << "); opening "
+                                           << folder << std::endl;
+                                 OpenFolder(folder);
+                             }
+                             finished->deleteLater();
+                         });
+    }
+
+    bool OpenInTextEditor(const std::string& path) override {
+        std::optional<std::vector<std::string>> command = linuxplatform::TextEditorCommand(path);
+        if (!command)
+            return false;
+        std::string program = command->front();
+        command->erase(command->begin());
+        if (StartDetached(program, *command))
+            return true;
+        std::cerr << "korvane: could not start the text editor " << program << std::endl;
+        return false;
+    }
+
+    void SetClipboardText(const std::string& text) override {
+        QGuiApplication::clipboard()->setText(
+            QFile::decodeName(QByteArray(text.data(), static_cast<qsizetype>(text.size()))));
+    }
+
     void WatchQuitRequests(std::function<void()> quit) override { m_quitSignals.emplace(std::move(quit)); }
 
     bool QuitRequestPending() const override {
@@ -96,6 +151,14 @@ public:
     }
 
 private:
+    // Long enough for a file manager to be started by the bus.
+    static constexpr int kFileManagerWaitMs = 25000;
+
+    static void OpenFolder(const std::string& folder) {
+        if (!StartDetached("xdg-open", {folder}))
+            std::cerr << "korvane: could not open " << folder << std::endl;
+    }
+
     std::optional<linuxplatform::QuitSignals> m_quitSignals;
     linuxplatform::SingleInstance m_instance;
 };

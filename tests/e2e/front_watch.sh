@@ -7,7 +7,10 @@ e2e_start_display
 
 folder=$(default_scripts_folder)
 mkdir -p "$folder"
-touch "$folder/gone.jsx"
+# A script whose file goes while its row stays: a link whose target is removed. The entry itself stays
+# in the folder, so the list, which follows its folder, keeps the row.
+touch "$E2E_TMP/gone-target.jsx"
+ln -s "$E2E_TMP/gone-target.jsx" "$folder/gone.jsx"
 
 e2e_start_host
 host=$(window_of Illustrator Illustrator)
@@ -30,7 +33,7 @@ wait_until 3 palette_shown || fail "the palette did not come back the second tim
 # A row whose file has gone: the palette comes to the front with its message; once it is dismissed,
 # the activate event brings the host back to the front, and no second message follows.
 measure_rows
-rm "$folder/gone.jsx"
+rm "$E2E_TMP/gone-target.jsx"
 double_click_row 0
 wait_until 5 message_box_count_is 1 || fail "no message for a missing script"
 wait_until 3 active_class_is Korvane || fail "the message did not come to the front"

@@ -189,6 +189,22 @@ TEST_F(HostLinkTest, NoHostGivesTheEmptyText) {
     EXPECT_EQ(bridge::Call("getAiVer"), "16.0.0");
 }
 
+TEST_F(HostLinkTest, WhyAScriptDidNotRunIsToldInTheUsersWords) {
+    const std::string kNoHost = "Illustratorが起動していません。";
+    auto failure = [](const char* script, const std::string& path) {
+        return bridge::CallTelling(script, {path}).failure;
+    };
+    EXPECT_EQ(failure("gojs", "/tmp/a.jsx"), kNoHost); // never started
+    startHost();
+    EXPECT_EQ(failure("gojs", "/tmp/a.jsx"), ""); // it ran
+    EXPECT_EQ(failure("goas", "/tmp/a.scpt"), "");
+    EXPECT_EQ(failure("gojs", "relative.jsx"),
+              "Illustratorが実行を拒否しました: a script path must be absolute and hold no NUL byte");
+    EXPECT_EQ(failure("gojs", std::string("/tmp/a\0b.jsx", 12)), "このパスはIllustratorに渡せません。");
+    stopHost(SIGKILL); // its socket file stays behind
+    EXPECT_EQ(failure("goas", "/tmp/a.scpt"), kNoHost);
+}
+
 TEST_F(HostLinkTest, ASecondHostDoesNotTakeOverALiveOne) {
     startHost();
     fw::ProcessResult second = fw::RunProcess(KORVANE_HOST_PATH, {"--journal", journal()}, 20000);
@@ -199,13 +215,15 @@ TEST_F(HostLinkTest, ASecondHostDoesNotTakeOverALiveOne) {
 
 TEST_F(HostLinkTest, AHostThatDiesWhileRunningAScriptEndsTheWait) {
     startHost({"--run-ms", "600000"});
-    auto call =
-        std::async(std::launch::async, [] { return bridge::Call("gojs", {std::string("/tmp/long.jsx")}); });
+    auto call = std::async(std::launch::async,
+                           [] { return bridge::CallTelling("gojs", {std::string("/tmp/long.jsx")}); });
     ASSERT_TRUE(WaitUntil([&] { return !Slurp(journal()).empty(); })) << "the host never got the script";
     EXPECT_EQ(call.wait_for(300ms), std::future_status::timeout) << "the call did not wait for the script";
     stopHost(SIGKILL);
     ASSERT_EQ(call.wait_for(20s), std::future_status::ready) << "the call still waits for a dead host";
-    EXPECT_EQ(call.get(), "");
+    bridge::Outcome outcome = call.get();
+    EXPECT_EQ(outcome.result, "");
+    EXPECT_EQ(outcome.failure, "Illustratorから応答がありませんでした。");
 }
 
 TEST_F(HostLinkTest, AHostThatNeverAnswersIsCutOff) {

@@ -25,14 +25,17 @@ namespace korvane::test {
 // The outside world as the palette sees it: answers per script, and a journal of every call.
 struct World {
     std::vector<std::string> journal; // "goas /path", "msgbox text", "appleevent misc actv ART5", ...
-    std::map<std::string, std::string> answers; // per script name
-    std::deque<std::string> frontAnswers;       // successive frontAppli answers, then answers["frontAppli"]
-    bool hostRunning = true;                    // whether the activate event reaches the host
+    std::map<std::string, std::string> answers;  // per script name
+    std::map<std::string, std::string> failures; // why the script did not do its work, per script name
+    std::deque<std::string> frontAnswers;        // successive frontAppli answers, then answers["frontAppli"]
+    bool hostRunning = true;                     // whether the activate event reaches the host
     std::function<fw::FolderItemRef()> chooseFolder = [] { return nullptr; };
     std::function<void()> duringModal;                  // runs while a message box or the folder dialog is up
     std::function<void(std::string_view)> duringScript; // runs while a helper script runs
     std::vector<fw::Window*> parents;                   // the parent each message box and dialog was given
     std::function<void()> systemQuit;                   // what the runtime runs on the system's quit request
+    bool editorFound = true;                            // whether the desktop names a text editor
+    std::function<void()> frontChanged;                 // what the palette runs when the front changes
     bool quitPending = false;
     bool anotherPaletteRuns = false;
     std::function<void()> comeForward; // what a later launch of the program runs in this one
@@ -60,11 +63,20 @@ public:
         auto found = m_world.answers.find(std::string(script.name));
         return found == m_world.answers.end() ? std::string() : found->second;
     }
+    bridge::Outcome RunTelling(const bridge::Script& script,
+                               const std::vector<bridge::Argument>& arguments) override {
+        std::string result = Run(script, arguments);
+        auto failure = m_world.failures.find(std::string(script.name));
+        if (failure == m_world.failures.end())
+            return {result, false, {}};
+        return {result, true, failure->second};
+    }
     bool SendAppleEvent(const std::string& eventClass, const std::string& eventID,
                         const std::string& creator) override {
         m_world.journal.push_back("appleevent " + eventClass + " " + eventID + " " + creator);
         return m_world.hostRunning;
     }
+    void WatchFront(std::function<void()> changed) override { m_world.frontChanged = std::move(changed); }
 
 private:
     World& m_world;
@@ -98,6 +110,16 @@ public:
     bool ClaimSingleInstance(std::function<void()> comeForward) override {
         m_world.comeForward = std::move(comeForward);
         return !m_world.anotherPaletteRuns;
+    }
+    void ShowInFileManager(const std::string& path) override {
+        m_world.journal.push_back("filemanager " + path);
+    }
+    bool OpenInTextEditor(const std::string& path) override {
+        m_world.journal.push_back("editor " + path);
+        return m_world.editorFound;
+    }
+    void SetClipboardText(const std::string& text) override {
+        m_world.journal.push_back("clipboard " + text);
     }
     void WatchQuitRequests(std::function<void()> quit) override { m_world.systemQuit = std::move(quit); }
     bool QuitRequestPending() const override { return m_world.quitPending; }

@@ -105,6 +105,18 @@ TEST_F(KeyboardTest, ArrowKeysPassOverTheBlankRows) {
     EXPECT_EQ(w.LB1->ListIndex(), 2);
 }
 
+TEST_F(KeyboardTest, ADoubleClickOnABlankRowDoesNothingToTheRowSelectedBefore) {
+    Window1& w = open();
+    w.LB1->SetListIndex(0); // c.js
+    QTreeView* tree = view(w);
+    int blank = w.LB1->ListCount() - 1;
+    ASSERT_EQ(w.LB1->Cell(blank, 0), "");
+    QPoint at = tree->visualRect(w.LB1->Model().IndexOfRow(blank)).center();
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_TRUE(fixture.world.journal.empty()) << fixture.world.journal.front();
+    EXPECT_EQ(w.LB1->ListIndex(), 0);
+}
+
 TEST_F(KeyboardTest, ACutOffNameShowsInFullWithItsPathAsATooltip) {
     Window1& w = open(true);
     fw::Listbox& list = *w.LB1;

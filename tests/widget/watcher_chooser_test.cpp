@@ -57,13 +57,13 @@ class FrontMayFail : public RecordingService {
 public:
     FrontMayFail(World& world, const bool& failing)
         : RecordingService(world), m_world(world), m_failing(failing) {}
-    std::optional<std::string> TryRun(const bridge::Script& script,
-                                      const std::vector<bridge::Argument>& arguments) override {
+    bridge::Outcome RunTelling(const bridge::Script& script,
+                               const std::vector<bridge::Argument>& arguments) override {
         if (script.name == "frontAppli" && m_failing) {
             m_world.journal.push_back("frontAppli failed");
-            return std::nullopt;
+            return {{}, true, {}};
         }
-        return Run(script, arguments);
+        return RecordingService::RunTelling(script, arguments);
     }
 
 private:

@@ -1,0 +1,201 @@
+// The list following its script folder: rebuilt on a change as a fresh fill would be, with the open
+// folder rows, the selection and the row in view kept, one rebuild per burst, one message when there
+// is nothing left to list, and only the folders the list shows watched.
+#include "framework/ListboxModel.h"
+#include "tests/support/Palette.h"
+
+#include <QTest>
+#include <QTreeView>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace korvane::test {
+namespace {
+
+using Names = std::vector<std::string>;
+
+Names NamesOf(fw::Listbox& list) {
+    Names names;
+    for (int row = 0; row < list.ListCount(); ++row)
+        names.push_back(list.Cell(row, 0));
+    return names;
+}
+
+class FollowTest : public ::testing::Test {
+protected:
+    Window1& open(const std::vector<std::string>& files) {
+        for (const std::string& file : files)
+            scripts.file(file);
+        fixture.config.file("korvane.pref", "100\n60\n180\n420\n" + scripts.path() + "\n");
+        Window1& w = fixture.open();
+        fixture.clearJournal();
+        // Count the rebuilds the watcher asks for.
+        auto changed = w.FolderWatcher1->Changed;
+        w.FolderWatcher1->Changed = [this, changed] {
+            ++rebuilds;
+            changed();
+        };
+        return w;
+    }
+    // Lets the event loop run until the watcher has reported what is waiting, or 5 s have passed.
+    bool settle(Window1& w) {
+        bool noticed = QTest::qWaitFor([&] { return w.FolderWatcher1->Pending(); }, 5000);
+        bool reported = QTest::qWaitFor([&] { return !w.FolderWatcher1->Pending(); }, 5000);
+        return noticed && reported;
+    }
+
+    PaletteFixture fixture;
+    TempDir scripts;
+    int rebuilds = 0;
+};
+
+TEST_F(FollowTest, AnAddedFileShowsWithTheOpenFolderStillOpenAndTheSelectionKept) {
+    Window1& w = open({"Tools/a.jsx", "Tools/b.scpt", "c.js", "d.jsx"});
+    fw::Listbox& list = *w.LB1;
+    ASSERT_EQ(NamesOf(list), (Names{"c.js", "d.jsx", "Tools", ""}));
+    list.SetExpanded(2, true);
+    list.SetListIndex(4); // b.scpt in Tools
+    scripts.file("Tools/ab.jsx");
+    scripts.file("b.jsx");
+    ASSERT_TRUE(settle(w));
+
+    EXPECT_EQ(NamesOf(list), (Names{"b.jsx", "c.js", "d.jsx", "Tools", "a.jsx", "ab.jsx", "b.scpt", "", ""}));
+    EXPECT_TRUE(list.Expanded(3));
+    EXPECT_TRUE(list.View()->isExpanded(list.Model().IndexOfRow(3))) << "the view shows it open too";
+    EXPECT_EQ(list.Cell(3, 1), "a.jsx<>ab.jsx<>b.scpt<>"); // the child list of a fresh scan
+    EXPECT_EQ(list.Cell(6, 1), "Tools");
+    EXPECT_EQ(list.ListIndex(), 6);
+    EXPECT_EQ(list.ColumnCount(), 1);
+    EXPECT_EQ(rebuilds, 1);
+    EXPECT_TRUE(fixture.world.journal.empty()); // no message, no helper
+}
+
+TEST_F(FollowTest, RemovalsAndRenamesShowAndASelectionWhoseRowWentIsDropped) {
+    Window1& w = open({"Tools/a.jsx", "Other/o.jsx", "c.js", "d.jsx"});
+    fw::Listbox& list = *w.LB1;
+    list.SetExpanded(2, true); // Other
+    list.SetListIndex(0);      // c.js
+    std::filesystem::rename(scripts / "Tools", scripts / "Kit");
+    std::filesystem::remove(scripts / "c.js");
+    ASSERT_TRUE(settle(w));
+    EXPECT_EQ(NamesOf(list), (Names{"d.jsx", "Kit", "Other", "o.jsx", "", ""}));
+    EXPECT_EQ(list.ListIndex(), -1);
+
+    // A change inside a listed folder is seen too, and the renamed folder is watched under its new name.
+    scripts.file("Kit/k.jsx");
+    ASSERT_TRUE(settle(w));
+    list.SetExpanded(1, true);
+    EXPECT_EQ(NamesOf(list), (Names{"d.jsx", "Kit", "a.jsx", "k.jsx", "", "Other", "o.jsx", "", ""}));
+}
+
+TEST_F(FollowTest, ABurstOfAThousandFilesIsOneRebuild) {
+    Window1& w = open({"a.jsx"});
+    // Made without the event loop running, as an unzip outpaces it.
+    for (int i = 0; i < 1000; ++i)
+        scripts.file("burst/" + std::to_string(i) + ".jsx");
+    for (int i = 0; i < 1000; ++i)
+        scripts.file(std::to_string(i) + ".jsx");
+    ASSERT_TRUE(settle(w));
+    EXPECT_EQ(w.LB1->ListCount(), 1000 + 3);
+    EXPECT_EQ(rebuilds, 1);
+}
+
+TEST_F(FollowTest, TheFirstRowInViewStaysInView) {
+    std::vector<std::string> files;
+    for (int i = 100; i < 300; ++i)
+        files.push_back("f" + std::to_string(i) + ".jsx");
+    Window1& w = open(files);
+    fw::Listbox& list = *w.LB1;
+    list.SetTopRow(100);
+    ASSERT_EQ(list.TopRow(), 100);
+    scripts.file("a-new-first.jsx"); // above the row in view
+    ASSERT_TRUE(settle(w));
+    EXPECT_EQ(list.Cell(0, 0), "a-new-first.jsx");
+    EXPECT_EQ(list.TopRow(), 101);
+    EXPECT_EQ(list.Cell(list.TopRow(), 0), "f200.jsx");
+}
+
+// However the folder comes to have nothing to list, the message comes once, and later changes that
+// still leave nothing to list say nothing more.
+TEST_F(FollowTest, NothingLeftToListIsSaidOnce) {
+    const std::string kNothing = "msgbox スクリプトファイルが読み込めませんでした。";
+    struct Case {
+        const char* what;
+        std::function<void(TempDir&)> empty;
+    } cases[] = {
+        {"the folder removed", [](TempDir& d) { std::filesystem::remove_all(d.path()); }},
+        {"its entries removed",
+         [](TempDir& d) {
+             std::filesystem::remove_all(d / "Tools");
+             std::filesystem::remove(d / "a.jsx");
+         }},
+        {"only hidden entries left",
+         [](TempDir& d) {
+             std::filesystem::rename(d / "Tools", d / ".Tools");
+             std::filesystem::rename(d / "a.jsx", d / ".a.jsx");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PaletteFixture palette;
+        TempDir folder;
+        folder.file("Tools/t.jsx");
+        folder.file("a.jsx");
+        palette.config.file("korvane.pref", "100\n60\n180\n420\n" + folder.path() + "\n");
+        Window1& w = palette.open();
+        w.LB1->SetExpanded(0, true);
+        palette.clearJournal();
+        c.empty(folder);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.LB1->ListCount() == 0; }, 5000));
+        EXPECT_EQ(palette.world.journal,
+                  (std::vector<std::string>{"acctivemyapp", kNothing.c_str(), "appleevent misc actv ART5"}));
+        // More changes with still nothing to list: no second message.
+        std::filesystem::create_directories(folder.path());
+        folder.file(".later");
+        QTest::qWait(400);
+        w.FolderWatcher1->Flush();
+        w.ReloadLB1(false);
+        EXPECT_EQ(std::count(palette.world.journal.begin(), palette.world.journal.end(), kNothing), 1);
+        // Something to list again: a rebuild shows it, without a message.
+        folder.file("back.jsx");
+        w.ReloadLB1(false);
+        EXPECT_EQ(NamesOf(*w.LB1), (Names{"back.jsx", ""}));
+        EXPECT_EQ(std::count(palette.world.journal.begin(), palette.world.journal.end(), kNothing), 1);
+        w.Close();
+    }
+}
+
+TEST_F(FollowTest, OnlyTheScriptFolderAndTheFoldersItListsAreWatched) {
+    Window1& w = open({"Tools/Deep/x.jsx", "Empty/.keep", ".hidden/h.jsx", "a.jsx"});
+    std::filesystem::create_directory(scripts / "Bare");
+    w.ReloadLB1(true);
+    EXPECT_EQ(w.FolderWatcher1->Watched(),
+              (Names{scripts.path(), scripts / "Bare", scripts / "Empty", scripts / "Tools"}));
+
+    // Another folder chosen: the watch moves with it.
+    TempDir second;
+    second.file("Set/s.jsx");
+    fixture.world.chooseFolder = [&] { return fw::GetFolderItem(second.path()); };
+    w.BevelButton1->Push();
+    EXPECT_EQ(w.FolderWatcher1->Watched(), (Names{second.path(), second / "Set"}));
+    scripts.file("ignored.jsx");
+    QTest::qWait(100);
+    EXPECT_FALSE(w.FolderWatcher1->Pending());
+}
+
+TEST_F(FollowTest, AChangeWhileAMessageIsUpWaitsUntilItHasGone) {
+    Window1& w = open({"a.jsx"});
+    int rowsDuringMessage = -1;
+    fixture.world.duringModal = [&] {
+        scripts.file("b.jsx");
+        QTest::qWait(800); // the watcher's time comes and goes while the box is up
+        rowsDuringMessage = w.LB1->ListCount();
+    };
+    w.my_msgbox("message");
+    fixture.world.duringModal = nullptr;
+    EXPECT_EQ(rowsDuringMessage, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.LB1->ListCount() == 3; }, 5000));
+}
+
+} // namespace
+} // namespace korvane::test
