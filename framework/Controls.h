@@ -62,6 +62,9 @@ public:
     // The text shown as a row's tooltip when its name does not fit the list's width (the whole name,
     // say, and its path); empty: no tooltip.
     std::function<std::string(int row)> RowHelp;
+    // The key combination (portable text, "Ctrl+Alt+J") shown at a row's right edge, as a menu shows
+    // an item's; empty: none. Asked only for the rows being drawn.
+    std::function<std::string(int row)> RowShortcut;
 
     bool Hierarchical = true;
     bool HasHeading = false;
@@ -99,6 +102,12 @@ public:
 
     // True for a row inside an opened folder row.
     bool IsChildRow(int row) const;
+    // True for a top-level row that opens.
+    bool IsFolder(int row) const;
+    // Draws the rows again, for a change that RowShortcut's answers do not announce themselves.
+    void Refresh();
+    // The combination at a row's right edge as drawn there; empty when it has none.
+    std::string ShortcutShown(int row) const;
 
     // Only folder rows open: for any other row the change is ignored and the row reads as closed.
     bool Expanded(int row) const;
@@ -115,6 +124,7 @@ public:
 
 private:
     class ViewEvents;
+    friend class RowDelegate;
     ListboxRows& Rows();
     const ListboxRows& Rows() const;
     void OnViewToggled(int top, bool expanded);
