@@ -156,8 +156,13 @@ private:
 Listbox::Listbox() : m_model(std::make_unique<ListboxModel>()) {}
 
 Listbox::~Listbox() {
-    if (m_view)
-        m_view->setModel(nullptr);
+    if (!m_view)
+        return;
+    // The view outlives the list (its window deletes it later): nothing of it may reach the list then.
+    m_view->setModel(nullptr);
+    m_view->setItemDelegate(nullptr);
+    delete m_events;
+    delete m_delegate;
 }
 
 QTreeView* Listbox::View() {
@@ -184,10 +189,11 @@ QWidget* Listbox::Widget() {
     m_view->setDragEnabled(false);
     m_view->header()->setStretchLastSection(true);
     m_view->header()->setSectionsMovable(false);
-    m_view->setItemDelegate(new RowDelegate(*this, m_view));
-    auto* events = new ViewEvents(*this);
-    m_view->installEventFilter(events);
-    m_view->viewport()->installEventFilter(events);
+    m_delegate = new RowDelegate(*this, m_view);
+    m_view->setItemDelegate(m_delegate);
+    m_events = new ViewEvents(*this);
+    m_view->installEventFilter(m_events);
+    m_view->viewport()->installEventFilter(m_events);
 
     QObject::connect(m_view, &QTreeView::expanded, m_view, [this](const QModelIndex& index) {
         if (!index.parent().isValid())

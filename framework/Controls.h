@@ -16,6 +16,7 @@ class QTimer;
 namespace fw {
 
 class ListboxModel;
+class RowDelegate;
 class ListboxRows;
 class Window;
 
@@ -132,6 +133,8 @@ private:
 
     std::unique_ptr<ListboxModel> m_model;
     QTreeView* m_view = nullptr;
+    ViewEvents* m_events = nullptr;    // children of the view, deleted with the list
+    RowDelegate* m_delegate = nullptr;
     int m_lastIndex = -1;
     int m_expandingTop = -1; // the folder whose ExpandRow event runs now
     int m_eventDepth = 0;
