@@ -60,6 +60,8 @@ constexpr const char* kEpilogue =
     "Files:\n"
     "  $XDG_CONFIG_HOME/korvane.pref (else ~/.config/korvane.pref)\n"
     "                  The palette's bounds and script folder, five lines.\n"
+    "  $XDG_CONFIG_HOME/korvane-shortcuts\n"
+    "                  The scripts' keyboard shortcuts, one line each.\n"
     "\n"
     "See korvane(1).\n";
 

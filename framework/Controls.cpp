@@ -2,6 +2,7 @@
 // Timer on a QTimer.
 #include "framework/Controls.h"
 
+#include "framework/Keys.h"
 #include "framework/ListboxModel.h"
 #include "framework/ListboxRows.h"
 #include "framework/Runtime.h"
@@ -15,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -67,15 +69,60 @@ void Control::Apply() {
 // --- Listbox ---
 
 // Rows as tall as their text needs, marks above and below included: the style's own height is cut
-// to the font's height, which clips accents and underscores of a small pixel size.
+// to the font's height, which clips accents and underscores of a small pixel size. A row with a
+// shortcut shows it at its right edge, as a menu does, and its name gives way to it.
 class RowDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    RowDelegate(Listbox& list, QObject* parent) : QStyledItemDelegate(parent), m_list(list) {}
+
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         size.setHeight(std::max(size.height(), option.fontMetrics.lineSpacing() + 4));
         return size;
     }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QString keys = index.column() == 0 ? ShortcutText(index) : QString();
+        if (keys.isEmpty()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QWidget* widget = option.widget;
+        QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+        int room = ShortcutRoom(item.fontMetrics, keys);
+        QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
+        item.text =
+            item.fontMetrics.elidedText(item.text, item.textElideMode, std::max(0, text.width() - room));
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+
+        bool selected = item.state.testFlag(QStyle::State_Selected);
+        QPalette::ColorGroup group =
+            item.state.testFlag(QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+        painter->save();
+        painter->setFont(item.font);
+        painter->setPen(item.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        QRect edge = item.rect.adjusted(0, 0, -Margin(item.fontMetrics), 0);
+        painter->drawText(edge, Qt::AlignRight | Qt::AlignVCenter, keys);
+        painter->restore();
+    }
+
+    // How much of a row's width its shortcut takes, gap included.
+    static int ShortcutRoom(const QFontMetrics& metrics, const QString& keys) {
+        return keys.isEmpty() ? 0 : metrics.horizontalAdvance(keys) + 3 * Margin(metrics);
+    }
+
+    QString ShortcutText(const QModelIndex& index) const {
+        std::string keys = m_list.ShortcutShown(m_list.m_model->RowOfIndex(index));
+        return QString::fromUtf8(keys.data(), static_cast<qsizetype>(keys.size()));
+    }
+
+private:
+    static int Margin(const QFontMetrics& metrics) { return std::max(4, metrics.averageCharWidth()); }
+
+    Listbox& m_list;
 };
 
 // Keys and tooltips of the list's view: Return and Enter run the selected row as a double-click
@@ -178,10 +225,11 @@ Listbox::Listbox() : m_model(std::make_unique<ListboxModel>()) {}
 Listbox::~Listbox() {
     if (!m_view)
         return;
-    // The view outlives this object (its parent, the window's content, deletes it later): nothing of
-    // it may call back into the list from now on.
-    delete m_events;
+    // The view outlives the list (its window deletes it later): nothing of it may reach the list then.
     m_view->setModel(nullptr);
+    m_view->setItemDelegate(nullptr);
+    delete m_events;
+    delete m_delegate;
 }
 
 QTreeView* Listbox::View() {
@@ -208,7 +256,8 @@ QWidget* Listbox::Widget() {
     m_view->setDragEnabled(false);
     m_view->header()->setStretchLastSection(true);
     m_view->header()->setSectionsMovable(false);
-    m_view->setItemDelegate(new RowDelegate(m_view));
+    m_delegate = new RowDelegate(*this, m_view);
+    m_view->setItemDelegate(m_delegate);
     m_events = new ViewEvents(*this);
     m_view->installEventFilter(m_events);
     m_view->viewport()->installEventFilter(m_events);
@@ -336,6 +385,9 @@ std::string Listbox::ToolTip(int row) {
     QTreeView* view = View();
     int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
     int needed = view->fontMetrics().horizontalAdvance(index.data().toString()) + 2 * margin;
+    std::string keys = ShortcutShown(row);
+    needed += RowDelegate::ShortcutRoom(view->fontMetrics(),
+                                        QString::fromUtf8(keys.data(), static_cast<qsizetype>(keys.size())));
     if (needed <= view->visualRect(index).width())
         return {};
     return RowHelp(row);
@@ -343,6 +395,21 @@ std::string Listbox::ToolTip(int row) {
 
 bool Listbox::IsChildRow(int row) const {
     return Rows().Valid(row) && Rows().Locate(row).child >= 0;
+}
+
+bool Listbox::IsFolder(int row) const {
+    return Rows().Valid(row) && Rows().IsFolder(row);
+}
+
+void Listbox::Refresh() {
+    if (m_view)
+        m_view->viewport()->update();
+}
+
+std::string Listbox::ShortcutShown(int row) const {
+    if (!RowShortcut || !Rows().Valid(row))
+        return {};
+    return KeysForDisplay(RowShortcut(row));
 }
 
 bool Listbox::Expanded(int row) const {

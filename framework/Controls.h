@@ -19,6 +19,7 @@ class QObject;
 namespace fw {
 
 class ListboxModel;
+class RowDelegate;
 class ListboxRows;
 class Window;
 
@@ -70,6 +71,9 @@ public:
     // for a separator; no items, no menu. Action gets the text of the item chosen.
     std::function<std::vector<std::string>(int row)> ConstructContextualMenu;
     std::function<void(int row, const std::string& text)> ContextualMenuAction;
+    // The key combination (portable text, "Ctrl+Alt+J") shown at a row's right edge, as a menu shows
+    // an item's; empty: none. Asked only for the rows being drawn.
+    std::function<std::string(int row)> RowShortcut;
 
     bool Hierarchical = true;
     bool HasHeading = false;
@@ -107,6 +111,12 @@ public:
 
     // True for a row inside an opened folder row.
     bool IsChildRow(int row) const;
+    // True for a top-level row that opens.
+    bool IsFolder(int row) const;
+    // Draws the rows again, for a change that RowShortcut's answers do not announce themselves.
+    void Refresh();
+    // The combination at a row's right edge as drawn there; empty when it has none.
+    std::string ShortcutShown(int row) const;
 
     // Only folder rows open: for any other row the change is ignored and the row reads as closed.
     bool Expanded(int row) const;
@@ -128,6 +138,7 @@ public:
 
 private:
     class ViewEvents;
+    friend class RowDelegate;
     ListboxRows& Rows();
     const ListboxRows& Rows() const;
     friend class ListboxMenuFilter;
@@ -138,7 +149,8 @@ private:
 
     std::unique_ptr<ListboxModel> m_model;
     QTreeView* m_view = nullptr;
-    QObject* m_events = nullptr; // the view's keys and tooltips, owned by the view
+    ViewEvents* m_events = nullptr; // children of the view, deleted with the list
+    RowDelegate* m_delegate = nullptr;
     int m_lastIndex = -1;
     int m_expandingTop = -1; // the folder whose ExpandRow event runs now
     int m_eventDepth = 0;

@@ -2,6 +2,7 @@
 #include "framework/Dialogs.h"
 
 #include "framework/FolderItem.h"
+#include "framework/Keys.h"
 #include "framework/Platform.h"
 #include "framework/Runtime.h"
 
@@ -23,6 +24,22 @@ std::shared_ptr<FolderItem> SelectFolderDialog::ShowModal(Window* parent) {
     FolderItemRef chosen = runtime.GetPlatform().ChooseFolder(parent, *this);
     // A choice made as the application began to quit is not acted on.
     return runtime.Quitting() ? nullptr : chosen;
+}
+
+ShortcutDialog::Result ShortcutDialog::ShowModal(Window* parent) {
+    Runtime& runtime = Need(Runtime::Current());
+    if (runtime.Quitting())
+        return {};
+    Runtime::ModalScope modal(runtime);
+    Result result = runtime.GetPlatform().EditShortcut(parent, *this);
+    if (runtime.Quitting())
+        return {};
+    if (result.choice == Choice::Set) {
+        result.keys = CanonicalKeys(result.keys);
+        if (result.keys.empty())
+            return {};
+    }
+    return result;
 }
 
 bool AppleEvent::Send() const {

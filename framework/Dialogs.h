@@ -3,6 +3,7 @@
 // shown or sent.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,32 @@ public:
     // The folder the user chose, or nil when the dialog was cancelled. The dialog opens over `parent`
     // when it is given.
     std::shared_ptr<FolderItem> ShowModal(Window* parent = nullptr);
+};
+
+// A modal dialog that records one key combination for something (a script), shows what the
+// combination would take from something else, and can take the combination away.
+class ShortcutDialog {
+public:
+    std::string Title;
+    std::string PromptText;
+    std::string SetCaption;
+    std::string RemoveCaption;
+    std::string CancelCaption;
+    // The combination the thing has now, portable text ("Ctrl+Alt+J"); empty when it has none, and
+    // then there is nothing to remove.
+    std::string Keys;
+    // A line shown below the combination once one is recorded, saying what setting it replaces;
+    // empty when it replaces nothing.
+    std::function<std::string(const std::string& keys)> ConflictText;
+
+    enum class Choice { Cancel, Set, Remove };
+    struct Result {
+        Choice choice = Choice::Cancel;
+        std::string keys; // with Set: the recorded combination, portable text
+    };
+    // The user's choice. Set always comes with one combination (CanonicalKeys' text); what was
+    // chosen as the application began to quit, and anything once it has, is Cancel.
+    Result ShowModal(Window* parent = nullptr);
 };
 
 struct AppleEvent {

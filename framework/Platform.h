@@ -3,16 +3,26 @@
 // double of Platform in its place.
 #pragma once
 
+#include "framework/Dialogs.h"
+
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fw {
 
 class FolderItem;
-class SelectFolderDialog;
 class Window;
 using FolderItemRef = std::shared_ptr<FolderItem>;
+
+// A key combination that GrabKeys could not take, and why, in one line of English.
+struct KeyGrabFailure {
+    std::string keys;
+    std::string why;
+    bool takenByAnother = false; // another program (or the desktop) holds it
+    bool operator==(const KeyGrabFailure&) const = default;
+};
 
 class Platform {
 public:
@@ -24,6 +34,19 @@ public:
     // Lets the user choose a folder in a modal dialog over `parent`; nil for cancel, and when the
     // application quits while the dialog is up.
     virtual FolderItemRef ChooseFolder(Window* parent, const SelectFolderDialog& dialog) = 0;
+    // Lets the user record one key combination in a modal dialog over `parent`, as ShortcutDialog
+    // describes; Cancel when the application quits while the dialog is up.
+    virtual ShortcutDialog::Result EditShortcut(Window* parent, const ShortcutDialog& dialog) = 0;
+
+    // Takes the key combinations `keys` (portable texts, "Ctrl+Alt+J") for this program wherever the
+    // keyboard focus is, in place of all it took before: from now on they reach no other program, and
+    // `pressed` runs on the event loop with a combination's text each time it is pressed. Returns the
+    // combinations it could not take, each with the reason: another program holds it, no key of the
+    // keyboard gives it, the desktop cannot be reached.
+    virtual std::vector<KeyGrabFailure> GrabKeys(const std::vector<std::string>& keys,
+                                                 std::function<void(const std::string& keys)> pressed) = 0;
+    // Gives back every combination GrabKeys took; other programs receive them again.
+    virtual void ReleaseKeys() = 0;
 
     // Opens the item: runs it when it is a program, else hands it to the desktop's opener.
     virtual void Launch(const FolderItem& item, bool activate) = 0;

@@ -5,6 +5,8 @@
 #include "app/Runtime.h"
 #include "bridge/Bridge.h"
 #include "framework/Dialogs.h"
+#include "framework/Keys.h"
+#include "framework/Platform.h"
 #include "framework/Runtime.h"
 #include "framework/Text.h"
 #include "palette/ScriptTree.h"
@@ -25,6 +27,12 @@ constexpr const char* kStartHost = "Illustratorを起動してください。";
 constexpr const char* kHostName = "Illustrator";
 constexpr const char* kOwnName = "Korvane";
 constexpr const char* kListName = "スクリプト一覧";
+constexpr const char* kShortcutTitle = "ショートカットを設定";
+constexpr const char* kShortcutSaveFailed = "ショートカットを保存できませんでした。";
+
+std::string Quoted(const std::string& text) {
+    return "「" + text + "」";
+}
 
 } // namespace
 
@@ -49,7 +57,13 @@ Window1::Window1() {
     CloseEvent = [this] { Event_Close(); };
 }
 
-Window1::~Window1() = default;
+Window1::~Window1() {
+    // The platform outlives the palette; it must not report presses to a palette that is gone.
+    if (!m_heldKeys.empty()) {
+        if (fw::Runtime* runtime = fw::Runtime::Current())
+            runtime->GetPlatform().ReleaseKeys();
+    }
+}
 
 // --- start-up and close ---
 
@@ -106,6 +120,7 @@ void Window1::_CreateControls0() {
     LB1->ContextualMenuAction = [this](int row, const std::string& text) {
         LB1_ContextualMenuAction(row, text);
     };
+    LB1->RowShortcut = [this](int row) { return RowShortcut(row); };
 
     BevelButton1 = std::make_unique<fw::BevelButton>();
     BevelButton1->Name = "BevelButton1";
@@ -164,6 +179,7 @@ void Window1::Event_Open() {
         std::cerr << "korvane: settings not read from " << gMyPref->AbsolutePath() << ": " << unread
                   << std::endl;
     }
+    LoadShortcuts();
     setLB1();
 }
 
@@ -298,13 +314,16 @@ void Window1::Timer1_Action() {
     const std::string& front = *answer;
     if (fw::TextEquals(front, kHostName)) {
         Accessor().SetVisible(true);
+        KeysFollowFront(true);
         return;
     }
     if (fw::TextEquals(front, kOwnName)) {
         Accessor().SetVisible(true);
+        KeysFollowFront(true);
         return;
     }
     Accessor().SetVisible(false);
+    KeysFollowFront(false);
 }
 
 // --- the folder chooser ---
@@ -324,6 +343,162 @@ void Window1::BevelButton1_Action() {
         return;
     gMyScriptFolder = chosen;
     setLB1();
+    UpdateKeyGrabs(); // the new folder's shortcuts in place of the old one's
+}
+
+// --- keyboard shortcuts of scripts ---
+
+void Window1::LoadShortcuts() {
+    gShortcutFile = settings::LocateShortcutsFile();
+    std::vector<std::string> problems;
+    std::string why;
+    gShortcuts = settings::ShortcutTable::Read(fw::Need(gShortcutFile), fw::CanonicalKeys, &problems, &why);
+    for (const std::string& problem : problems)
+        std::cerr << "korvane: " << gShortcutFile->AbsolutePath() << ": " << problem << std::endl;
+    if (!why.empty())
+        std::cerr << "korvane: shortcuts not read from " << gShortcutFile->AbsolutePath() << ": " << why
+                  << std::endl;
+}
+
+std::string Window1::ScriptPathOfRow(std::int32_t row) {
+    if (!LB1)
+        return {};
+    std::string name = LB1->Cell(row, 0);
+    if (name.empty() || LB1->IsFolder(row))
+        return {};
+    // A child row keeps its folder's name in its second cell.
+    return LB1->IsChildRow(row) ? LB1->Cell(row, 1) + "/" + name : name;
+}
+
+bool Window1::RowTakesShortcut(std::int32_t row) {
+    return gMyScriptFolder && !ScriptPathOfRow(row).empty();
+}
+
+std::string Window1::RowShortcut(std::int32_t row) {
+    // Asked while the list draws: nothing here may throw.
+    if (!gMyScriptFolder || gShortcuts.Entries().empty())
+        return {};
+    std::string relative = ScriptPathOfRow(row);
+    return relative.empty() ? std::string() : gShortcuts.KeysOf(gMyScriptFolder->AbsolutePath(), relative);
+}
+
+void Window1::SetShortcutForRow(std::int32_t row) {
+    Runtime& runtime = Runtime::Current();
+    if (runtime.Quitting() || !RowTakesShortcut(row))
+        return;
+    const std::string folder = gMyScriptFolder->AbsolutePath();
+    const std::string relative = ScriptPathOfRow(row);
+    const std::string name = fw::Need(LB1).Cell(row, 0);
+
+    fw::ShortcutDialog dialog;
+    dialog.Title = kShortcutTitle;
+    dialog.PromptText = Quoted(name) + "を実行するキーの組み合わせを押してください。";
+    dialog.SetCaption = "設定";
+    dialog.RemoveCaption = "削除";
+    dialog.CancelCaption = "キャンセル";
+    dialog.Keys = gShortcuts.KeysOf(folder, relative);
+    dialog.ConflictText = [&](const std::string& keys) {
+        std::string other = gShortcuts.ScriptOf(folder, fw::CanonicalKeys(keys));
+        if (other.empty() || other == relative)
+            return std::string();
+        return Quoted(other) + "のショートカットを置き換えます";
+    };
+
+    bridge::Call("acctivemyapp");
+    // The dialog records keys by their presses, so none may be held while it is up.
+    m_editingShortcut = true;
+    UpdateKeyGrabs();
+    fw::ShortcutDialog::Result result = dialog.ShowModal(this);
+    m_editingShortcut = false;
+    // The dialog was the palette's, over the palette: the front is ours.
+    m_frontIsOurs = true;
+
+    bool changed = false;
+    if (result.choice == fw::ShortcutDialog::Choice::Set) {
+        changed = dialog.Keys != result.keys;
+        gShortcuts.Assign(folder, relative, result.keys);
+    } else if (result.choice == fw::ShortcutDialog::Choice::Remove) {
+        changed = gShortcuts.Remove(folder, relative);
+    }
+    std::string why;
+    bool saved = !changed || gShortcuts.Write(fw::Need(gShortcutFile), &why);
+    if (!saved)
+        std::cerr << "korvane: could not write " << gShortcutFile->AbsolutePath() << ": " << why << std::endl;
+    fw::Need(LB1).Refresh();
+
+    std::vector<fw::KeyGrabFailure> failures = UpdateKeyGrabs();
+    const fw::KeyGrabFailure* refused = nullptr;
+    for (const fw::KeyGrabFailure& failure : failures) {
+        if (result.choice == fw::ShortcutDialog::Choice::Set && failure.keys == result.keys)
+            refused = &failure;
+    }
+    if (!saved)
+        my_msgbox(kShortcutSaveFailed);
+    if (refused != nullptr) {
+        std::string keys = Quoted(fw::KeysForDisplay(refused->keys));
+        my_msgbox(refused->takenByAnother ? keys + "は他のプログラムが使っているため、いまは使えません。"
+                                          : keys + "はこのキーボードでは使えません。");
+    }
+    if (saved && refused == nullptr)
+        AI_ACCTIVE();
+}
+
+void Window1::KeysFollowFront(bool hostOrPaletteInFront) {
+    m_frontIsOurs = hostOrPaletteInFront;
+    UpdateKeyGrabs();
+}
+
+std::vector<fw::KeyGrabFailure> Window1::UpdateKeyGrabs() {
+    Runtime& runtime = Runtime::Current();
+    std::vector<std::string> wanted;
+    if (m_frontIsOurs && !m_editingShortcut && IsOpen() && !runtime.Quitting() && gMyScriptFolder) {
+        for (const settings::Shortcut& shortcut : gShortcuts.InFolder(gMyScriptFolder->AbsolutePath()))
+            wanted.push_back(shortcut.keys);
+    }
+    // Keys that could not be taken are asked for again only when the front or the shortcuts change,
+    // not at every tick of the watcher.
+    if (wanted == m_heldKeys)
+        return {};
+    m_heldKeys = wanted;
+    if (wanted.empty()) {
+        runtime.GetPlatform().ReleaseKeys();
+        return {};
+    }
+    std::vector<fw::KeyGrabFailure> failures =
+        runtime.GetPlatform().GrabKeys(wanted, [this](const std::string& keys) {
+            fw::Dispatch("shortcut " + keys, [this, &keys] { ShortcutPressed(keys); });
+        });
+    std::set<std::string> failing;
+    for (const fw::KeyGrabFailure& failure : failures) {
+        failing.insert(failure.keys);
+        if (m_reportedGrabFailures.insert(failure.keys).second)
+            std::cerr << "korvane: the shortcut " << failure.keys << " cannot be used: " << failure.why
+                      << std::endl;
+    }
+    std::erase_if(m_reportedGrabFailures, [&](const std::string& keys) { return !failing.contains(keys); });
+    return failures;
+}
+
+void Window1::ShortcutPressed(const std::string& keys) {
+    Runtime& runtime = Runtime::Current();
+    // While a message or dialog of the palette is up the palette does nothing else.
+    if (runtime.Quitting() || runtime.ModalOpen() || !IsOpen() || !gMyScriptFolder)
+        return;
+    std::string relative = gShortcuts.ScriptOf(gMyScriptFolder->AbsolutePath(), keys);
+    if (relative.empty())
+        return;
+    // The lookup of a double-click: the script folder's entry, or an entry of one of its folders.
+    std::string::size_type slash = relative.find('/');
+    fw::FolderItemRef item;
+    std::string name;
+    if (slash == std::string::npos) {
+        name = relative;
+        item = fw::Need(gMyScriptFolder).Child(name);
+    } else {
+        name = relative.substr(slash + 1);
+        item = fw::Need(fw::Need(gMyScriptFolder).Child(relative.substr(0, slash))).Child(name);
+    }
+    goscript(item, name);
 }
 
 // --- messages ---

@@ -8,10 +8,13 @@
 #include "framework/FolderItem.h"
 #include "framework/FolderWatcher.h"
 #include "framework/Menu.h"
+#include "framework/Platform.h"
 #include "framework/Window.h"
+#include "settings/Shortcuts.h"
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,9 @@ public:
     fw::FolderItemRef gMyPref;
     fw::FolderItemRef gMyScriptFolder;
     std::string gAiver;
+    // The scripts' keyboard shortcuts, and the file that keeps them (nil until Open).
+    settings::ShortcutTable gShortcuts;
+    fw::FolderItemRef gShortcutFile;
 
     std::unique_ptr<fw::Listbox> LB1;
     std::unique_ptr<fw::BevelButton> BevelButton1;
@@ -99,8 +105,33 @@ public:
     std::vector<std::string> LB1_ConstructContextualMenu(int row);
     void LB1_ContextualMenuAction(int row, const std::string& text);
 
+    // --- keyboard shortcuts of scripts ---
+    // Whether a row names a script that can have a shortcut: not a blank row, not a folder row.
+    bool RowTakesShortcut(std::int32_t row);
+    // Lets the user set, replace or remove the shortcut of the row's script in a dialog; the row's
+    // context menu calls it. Nothing for a row that takes no shortcut.
+    void SetShortcutForRow(std::int32_t row);
+    // The front application changed: the shortcuts are taken while the host or the palette is in
+    // front (`hostOrPaletteInFront`), and left to the other applications otherwise.
+    void KeysFollowFront(bool hostOrPaletteInFront);
+    // A shortcut was pressed: its script runs as a double-click on its row would run it.
+    void ShortcutPressed(const std::string& keys);
+    // The keys shown at a row's right edge (portable text); empty for none.
+    std::string RowShortcut(std::int32_t row);
+
 private:
     fw::MenuItemRef MenuItemNamed(const char* name);
+    // The row's script as the shortcuts name it, "name" or "folder/name"; empty for none.
+    std::string ScriptPathOfRow(std::int32_t row);
+    void LoadShortcuts();
+    // Holds the keys the script folder's shortcuts need while the front is ours, none otherwise;
+    // returns those that could not be taken.
+    std::vector<fw::KeyGrabFailure> UpdateKeyGrabs();
+
+    bool m_frontIsOurs = false;     // as the watcher last saw it
+    bool m_editingShortcut = false; // the shortcut dialog records keys, so none are held
+    std::vector<std::string> m_heldKeys;
+    std::set<std::string> m_reportedGrabFailures;
 };
 
 } // namespace korvane

@@ -13,6 +13,7 @@ constexpr const char* kShowInFileManager = "ファイルマネージャで表示
 constexpr const char* kOpenInEditor = "エディタで開く";
 constexpr const char* kCopyPath = "パスをコピー";
 constexpr const char* kReload = "再読み込み";
+constexpr const char* kSetShortcut = "ショートカットを設定…";
 constexpr const char* kSeparator = "-";
 constexpr const char* kNoEditor = "テキストエディタが見つかりませんでした。";
 
@@ -66,6 +67,8 @@ std::vector<std::string> Window1::LB1_ConstructContextualMenu(int row) {
     std::vector<std::string> items;
     if (Runnable(*target)) {
         items.push_back(kRun);
+        if (RowTakesShortcut(row))
+            items.push_back(kSetShortcut);
         items.push_back(kSeparator);
     }
     if (target->item && target->item->Exists()) {
@@ -90,6 +93,10 @@ void Window1::LB1_ContextualMenuAction(int row, const std::string& text) {
     if (text == kRun) {
         list.SetListIndex(row);
         LB1_DoubleClick();
+        return;
+    }
+    if (text == kSetShortcut) {
+        SetShortcutForRow(row);
         return;
     }
     std::optional<RowTarget> target = TargetOf(list, gMyScriptFolder, row);

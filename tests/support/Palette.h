@@ -12,6 +12,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -39,6 +40,19 @@ struct World {
     bool quitPending = false;
     bool anotherPaletteRuns = false;
     std::function<void()> comeForward; // what a later launch of the program runs in this one
+
+    // The shortcut dialog's answer; by default the user cancels.
+    std::function<fw::ShortcutDialog::Result(const fw::ShortcutDialog&)> editShortcut =
+        [](const fw::ShortcutDialog&) { return fw::ShortcutDialog::Result{}; };
+    std::map<std::string, fw::KeyGrabFailure> keysRefused; // per combination: why it cannot be taken
+    std::vector<std::string> heldKeys;                     // what the palette holds now
+    std::function<void(const std::string&)> keyPressed;
+
+    // The user presses a combination anywhere on the desktop: it reaches the palette only while held.
+    void press(const std::string& keys) {
+        if (keyPressed && std::find(heldKeys.begin(), heldKeys.end(), keys) != heldKeys.end())
+            keyPressed(keys);
+    }
 };
 
 class RecordingService : public bridge::Service {
@@ -103,6 +117,38 @@ public:
         if (m_world.duringModal)
             m_world.duringModal();
         return m_world.chooseFolder();
+    }
+    fw::ShortcutDialog::Result EditShortcut(fw::Window* parent, const fw::ShortcutDialog& dialog) override {
+        m_world.journal.push_back("shortcut dialog " + dialog.Title + " | " + dialog.PromptText + " | " +
+                                  dialog.SetCaption + " " + dialog.RemoveCaption + " " +
+                                  dialog.CancelCaption + " | keys " +
+                                  (dialog.Keys.empty() ? "none" : dialog.Keys));
+        m_world.parents.push_back(parent);
+        if (m_world.duringModal)
+            m_world.duringModal();
+        return m_world.editShortcut(dialog);
+    }
+    std::vector<fw::KeyGrabFailure> GrabKeys(const std::vector<std::string>& keys,
+                                             std::function<void(const std::string&)> pressed) override {
+        std::string line = "grab";
+        std::vector<fw::KeyGrabFailure> failures;
+        m_world.heldKeys.clear();
+        for (const std::string& k : keys) {
+            line += " " + k;
+            auto refused = m_world.keysRefused.find(k);
+            if (refused != m_world.keysRefused.end())
+                failures.push_back(refused->second);
+            else
+                m_world.heldKeys.push_back(k);
+        }
+        m_world.journal.push_back(line);
+        m_world.keyPressed = std::move(pressed);
+        return failures;
+    }
+    void ReleaseKeys() override {
+        m_world.journal.push_back("release keys");
+        m_world.heldKeys.clear();
+        m_world.keyPressed = nullptr;
     }
     void Launch(const fw::FolderItem& item, bool activate) override {
         m_world.journal.push_back(std::string("launch ") + item.AbsolutePath() + (activate ? " front" : ""));

@@ -71,7 +71,7 @@ TEST(CommandLine, VersionAndHelpAnswerOnStandardOutputWithStatusZero) {
             continue;
         }
         EXPECT_EQ(outcome.out.rfind("Usage: korvane [options]\n", 0), 0u) << name << "\n" << outcome.out;
-        for (const char* word : {"--help", "--version", "KORVANE_BRIDGE", "KORVANE_VOLUME", "korvane.pref"})
+        for (const char* word : {"--help", "--version", "KORVANE_BRIDGE", "KORVANE_VOLUME", "korvane.pref", "korvane-shortcuts"})
             EXPECT_NE(outcome.out.find(word), std::string::npos) << name << " lacks " << word;
         for (const char* word : {"--platform <name[:options]>", "--display <host:screen>", "--reverse"})
             EXPECT_EQ(outcome.out.find(word) != std::string::npos, c.listsToolkitOptions)

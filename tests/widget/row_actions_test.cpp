@@ -50,8 +50,8 @@ TEST_F(RowActionsTest, EachRowOffersWhatFitsIt) {
     // Empty, gone.jsx, notes.txt, run.scpt, Tools (open: a.jsx, Sub, blank), blank
     ASSERT_EQ(w.LB1->Cell(5, 0), "a.jsx");
     std::filesystem::remove(scripts / "gone.jsx");
-    const Items script{"実行", "-",         "ファイルマネージャで表示", "エディタで開く", "パスをコピー",
-                       "-",    "再読み込み"};
+    const Items script{"実行",           "ショートカットを設定…", "-", "ファイルマネージャで表示",
+                       "エディタで開く", "パスをコピー",          "-", "再読み込み"};
     const Items folder{"ファイルマネージャで表示", "パスをコピー", "-", "再読み込み"};
     struct Case {
         std::string row;
@@ -64,7 +64,8 @@ TEST_F(RowActionsTest, EachRowOffersWhatFitsIt) {
         {"Empty", folder}, // a folder with nothing in it, shown as a plain row
         {"notes.txt", {"ファイルマネージャで表示", "エディタで開く", "パスをコピー", "-", "再読み込み"}},
         {"gone.jsx",
-         {"実行", "-", "パスをコピー", "-", "再読み込み"}}, // run: reported as a double-click would
+         {"実行", "ショートカットを設定…", "-", "パスをコピー", "-",
+          "再読み込み"}}, // run: reported as a double-click would; a gone script keeps a shortcut
     };
     for (const Case& c : cases) {
         int row = rowNamed(w, c.row);
@@ -101,6 +102,15 @@ TEST_F(RowActionsTest, EachItemActsOnTheRowsFile) {
         w.LB1_ContextualMenuAction(rowNamed(w, c.row), c.item);
         EXPECT_EQ(fixture.world.journal, c.journal) << c.row << " " << c.item;
     }
+    // The shortcut item opens the shortcut dialog for the row's script.
+    fixture.clearJournal();
+    w.LB1_ContextualMenuAction(rowNamed(w, "a.jsx"), "ショートカットを設定…");
+    EXPECT_EQ(std::count_if(fixture.world.journal.begin(), fixture.world.journal.end(),
+                            [](const std::string& line) {
+                                return line.rfind("shortcut dialog ショートカットを設定", 0) == 0 &&
+                                       line.find("a.jsx") != std::string::npos;
+                            }),
+              1);
 }
 
 TEST_F(RowActionsTest, WithoutAnEditorTheUserIsTold) {
