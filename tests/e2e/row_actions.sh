@@ -21,11 +21,12 @@ e2e_start_host
 e2e_start_palette
 measure_rows
 
-# The menu of a script's row: 実行, ファイルマネージャで表示, エディタで開く, パスをコピー, 再読み込み.
+# The menu of a script's row: 実行, ショートカットを設定…, ファイルマネージャで表示, エディタで開く,
+# パスをコピー, 再読み込み.
 y=$((ROW_TOP + ROW_HEIGHT / 2))
 xdotool mousemove --window "$E2E_PALETTE" 30 "$y" click 3
 sleep 0.5
-xdotool key Down Down Down Down Return
+xdotool key Down Down Down Down Down Return
 clipboard_is_path() {
     [ "$(xclip -o -selection clipboard)" = "$folder/a b.jsx" ]
 }
@@ -34,7 +35,7 @@ wait_until 5 clipboard_is_path || fail "the clipboard holds \"$(xclip -o -select
 # The same row, selected, through the keyboard's menu key.
 xdotool key Menu
 sleep 0.5
-xdotool key Down Down Return
+xdotool key Down Down Down Return
 uri="file://$(printf '%s' "$folder/a b.jsx" | sed 's/ /%20/g')"
 wait_until 5 grep -q "ShowItems" "$E2E_TMP/monitor" || fail "the file manager was not asked: $(cat "$E2E_TMP/monitor")"
 grep -qF "\"$uri\"" "$E2E_TMP/monitor" || fail "the file manager was asked for something else: $(cat "$E2E_TMP/monitor")"
