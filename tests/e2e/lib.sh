@@ -80,11 +80,11 @@ e2e_start_display() {
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>"$E2E_TMP/xvfb.err" &
     E2E_PIDS+=($!)
     local number
-    read -r -t 20 number <"$fifo" || fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.err")"
+    read -r -t 60 number <"$fifo" || fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.err")"
     export DISPLAY=":$number"
     openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
     E2E_PIDS+=($!)
-    wait_until 20 wm_running || fail "openbox did not start"
+    wait_until 60 wm_running || fail "openbox did not start"
 }
 
 # The window id (decimal) of the first visible window of that WM_CLASS class and exact title.
