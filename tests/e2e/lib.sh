@@ -82,9 +82,20 @@ e2e_start_display() {
     local number
     read -r -t 60 number <"$fifo" || fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.err")"
     export DISPLAY=":$number"
-    openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
-    E2E_PIDS+=($!)
-    wait_until 60 wm_running || fail "openbox did not start"
+    # Once in a while openbox does not take the display on a loaded machine; it is given a second try,
+    # and what it said is shown either way.
+    local attempt openbox
+    for attempt in 1 2; do
+        openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+        openbox=$!
+        E2E_PIDS+=($openbox)
+        if wait_until 30 wm_running; then
+            return 0
+        fi
+        echo "openbox did not start (try $attempt): $(cat "$E2E_TMP/openbox.log")" >&2
+        kill "$openbox" 2>/dev/null || true
+    done
+    fail "openbox did not start"
 }
 
 # The window id (decimal) of the first visible window of that WM_CLASS class and exact title.
