@@ -2,6 +2,8 @@
 // keysyms (xcb-keysyms).
 #include "platform/linux/KeyGrabs.h"
 
+#include "platform/linux/XcbDisplay.h"
+
 #include <QCoreApplication>
 #include <QKeySequence>
 #include <QSocketNotifier>
@@ -118,21 +120,11 @@ bool KeyGrabs::Connect() {
     if (m_connection != nullptr && xcb_connection_has_error(m_connection) == 0)
         return true;
     Drop(false);
-    int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(connection) != 0) {
-        xcb_disconnect(connection);
+    std::optional<XcbDisplay> display = ConnectToDisplay();
+    if (!display)
         return false;
-    }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
-        xcb_screen_next(&screens);
-    if (screens.rem == 0) {
-        xcb_disconnect(connection);
-        return false;
-    }
-    m_connection = connection;
-    m_root = screens.data->root;
+    m_connection = display->connection;
+    m_root = display->root;
     m_symbols = xcb_key_symbols_alloc(m_connection);
     ReadModifierMasks();
     if (QCoreApplication::instance() != nullptr) {

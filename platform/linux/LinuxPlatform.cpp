@@ -10,6 +10,7 @@
 #include "platform/linux/QuitSignals.h"
 #include "platform/linux/SingleInstance.h"
 #include "platform/linux/TextEditor.h"
+#include "platform/linux/XcbDisplay.h"
 
 #include <QClipboard>
 #include <QDBusConnection>
@@ -279,12 +280,10 @@ std::string PrepareToolkit() {
     }
     if (std::string(chosen).rfind("xcb", 0) != 0)
         return {}; // the user's choice (offscreen for tests, say) is theirs to answer for
-    int screen = 0;
-    xcb_connection_t* connection = xcb_connect(nullptr, &screen);
-    bool reached = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    if (reached)
+    if (std::optional<linuxplatform::XcbDisplay> display = linuxplatform::ConnectToDisplay()) {
+        xcb_disconnect(display->connection);
         return {};
+    }
     const char* display = std::getenv("DISPLAY");
     return std::string("cannot reach an X display (DISPLAY=") + (display != nullptr ? display : "unset") +
            "); Korvane needs X11, or XWayland in a Wayland session";

@@ -1,6 +1,8 @@
 // X11Desktop on xcb: EWMH properties of the root window and client messages to the window manager.
 #include "platform/linux/X11Desktop.h"
 
+#include "platform/linux/XcbDisplay.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -54,24 +56,16 @@ bool X11Desktop::Connected() {
 }
 
 bool X11Desktop::Connect() {
-    int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(connection) != 0) {
-        xcb_disconnect(connection);
+    std::optional<fw::linuxplatform::XcbDisplay> display = fw::linuxplatform::ConnectToDisplay();
+    if (!display) {
         if (!m_reportedFailure) // asked every second: say it once, not once a second
             std::cerr << "korvane: bridge: cannot reach the X server" << std::endl;
         m_reportedFailure = true;
         return false;
     }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
-        xcb_screen_next(&screens);
-    if (screens.rem == 0) {
-        xcb_disconnect(connection);
-        return false;
-    }
+    xcb_connection_t* connection = display->connection;
     m_connection = connection;
-    m_root = screens.data->root;
+    m_root = display->root;
     // Both names are asked before either answer is read: one round trip.
     xcb_intern_atom_cookie_t active = xcb_intern_atom(connection, 0, 18, "_NET_ACTIVE_WINDOW");
     xcb_intern_atom_cookie_t clients = xcb_intern_atom(connection, 0, 16, "_NET_CLIENT_LIST");
