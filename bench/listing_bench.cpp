@@ -10,9 +10,11 @@
 // A fixture folder given on the command line is filled once and kept for later runs (about 2.3
 // million empty files); without one, the fixtures are made in a temp folder and removed at the end.
 #include "framework/ListboxModel.h"
+#include "framework/ViewRows.h"
 #include "tests/support/Palette.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -58,6 +60,16 @@ struct Stats {
 long HeapBytes() {
     struct mallinfo2 info = ::mallinfo2();
     return static_cast<long>(info.uordblks + info.hblkhd);
+}
+
+// Runs the event loop for `ms` milliseconds: what a list does a while after a change.
+void Idle(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        ::usleep(10000);
+    }
 }
 
 // Runs the event loop until the views have laid out and painted what changed.
@@ -282,7 +294,8 @@ struct Bench {
 
 // The heap in use that a fill adds, and, for a folder row, what opening and closing it leave: each
 // measured in a fresh process (this program, run with --heap), so that what earlier figures left in
-// the views and the allocator does not count. The view's own records of its rows count.
+// the views and the allocator does not count. The view's own records of its rows count. After a
+// close, the heap is read at once and again once the list has given back the room it keeps a while.
 std::vector<long> HeapFigures(const char* self, const std::string& kind, const std::string& folder) {
     std::string command = std::string("'") + self + "' --heap " + kind + " '" + folder + "'";
     std::vector<long> figures;
@@ -292,7 +305,7 @@ std::vector<long> HeapFigures(const char* self, const std::string& kind, const s
             figures.push_back(value);
         ::pclose(pipe);
     }
-    figures.resize(3, 0);
+    figures.resize(4, 0);
     return figures;
 }
 
@@ -398,10 +411,11 @@ OpenClose OpenCloseFigure(Bench& b, const char* self, const char* what, const st
         rounds);
     std::vector<long> heap = HeapFigures(self, "open", folder);
     std::vector<long> customHeap = HeapFigures(self, "open-custom", folder);
-    std::printf("    heap added: korvane filled %.1f MB, opened %.1f MB, closed again %.1f MB;"
-                " custom filled %.1f MB, opened %.1f MB, closed again %.1f MB\n",
-                heap[0] / 1048576.0, heap[1] / 1048576.0, heap[2] / 1048576.0, customHeap[0] / 1048576.0,
-                customHeap[1] / 1048576.0, customHeap[2] / 1048576.0);
+    auto mb = [](long bytes) { return double(bytes) / 1048576.0; };
+    std::printf("    heap added: korvane filled %.1f MB, opened %.1f MB, closed again %.1f MB, %.1f s later %.1f MB;"
+                " custom filled %.1f MB, opened %.1f MB, closed again %.1f MB, later %.1f MB\n",
+                mb(heap[0]), mb(heap[1]), mb(heap[2]), (fw::kSpareViewRowsKeptMs + 500) / 1000.0, mb(heap[3]),
+                mb(customHeap[0]), mb(customHeap[1]), mb(customHeap[2]), mb(customHeap[3]));
     std::fflush(stdout);
     return ours;
 }
@@ -437,6 +451,8 @@ int HeapChild(const std::string& kind, const std::string& folder) {
         w.LB1->SetExpanded(0, false);
         Settle();
         std::printf("%ld\n", HeapBytes() - before);
+        Idle(fw::kSpareViewRowsKeptMs + 500);
+        std::printf("%ld\n", HeapBytes() - before);
     }
     if (kind == "open-custom") {
         view->expand(custom.index(0, 0));
@@ -444,6 +460,8 @@ int HeapChild(const std::string& kind, const std::string& folder) {
         std::printf("%ld\n", HeapBytes() - before);
         view->collapse(custom.index(0, 0));
         Settle();
+        std::printf("%ld\n", HeapBytes() - before);
+        Idle(fw::kSpareViewRowsKeptMs + 500);
         std::printf("%ld\n", HeapBytes() - before);
     }
     return 0;

@@ -7,6 +7,7 @@
 #include "framework/ListboxRows.h"
 #include "framework/Runtime.h"
 #include "framework/Shortcut.h"
+#include "framework/ViewRows.h"
 #include "framework/Window.h"
 
 #include <QApplication>
@@ -31,6 +32,32 @@
 namespace fw {
 
 namespace {
+
+// The list's view: its row records take the room the rows need, and room they no longer need (a
+// list that held a million rows and now holds a few) goes back a little after the layout that left
+// it spare, unless the rows come back first.
+class RowsView : public QTreeView {
+public:
+    explicit RowsView(QWidget* parent) : QTreeView(parent) {
+        m_trim.setSingleShot(true);
+        m_trim.setInterval(kSpareViewRowsKeptMs);
+        QObject::connect(&m_trim, &QTimer::timeout, this, [this] { TrimViewRows(*this); });
+    }
+    const ListboxRows* rows = nullptr; // null once the list is gone
+
+    void doItemsLayout() override {
+        if (rows != nullptr)
+            GrowViewRowsForLayout(*this, rows->ShownRows());
+        QTreeView::doItemsLayout();
+        if (ViewRowsHaveSpareRoom(*this))
+            m_trim.start();
+        else
+            m_trim.stop();
+    }
+
+private:
+    QTimer m_trim;
+};
 
 // The view reports a double-click of any mouse button; only the primary button's opens a row or runs
 // its script, so the others are stopped before the view sees them.
@@ -226,6 +253,7 @@ Listbox::~Listbox() {
     if (!m_view)
         return;
     // The view outlives the list (its window deletes it later): nothing of it may reach the list then.
+    static_cast<RowsView*>(m_view)->rows = nullptr;
     m_view->setModel(nullptr);
     m_view->setItemDelegate(nullptr);
     delete m_events;
@@ -246,7 +274,9 @@ ListboxModel& Listbox::Model() {
 QWidget* Listbox::Widget() {
     if (m_view)
         return m_view;
-    m_view = new QTreeView(m_window ? m_window->Content() : nullptr);
+    auto* view = new RowsView(m_window ? m_window->Content() : nullptr);
+    view->rows = &m_model->Rows();
+    m_view = view;
     m_view->setObjectName(QString::fromStdString(Name));
     m_view->setModel(m_model.get());
     m_view->setUniformRowHeights(true);
@@ -460,6 +490,8 @@ void Listbox::SyncView(int top, bool expanded) {
     if (!m_view)
         return;
     Rows().Publish();
+    if (expanded)
+        ReserveViewRows(*m_view, Rows().ShownRows()); // the room for the folder's rows in one step
     m_syncing = true;
     m_view->setExpanded(m_model->TopIndex(top), expanded);
     m_syncing = false;

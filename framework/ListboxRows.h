@@ -104,6 +104,8 @@ public:
         int n = children ? static_cast<int>(children->size()) : 0;
         return top == m_batchTop ? n - m_batchInserted : n;
     }
+    // Rows the view knows of: the top-level rows shown and the child rows shown under them.
+    int ShownRows() const { return m_rowCount - m_unpublishedTops - m_batchInserted + m_batchRemoved; }
     // Child rows of `top` in the flat list.
     int FlatChildren(int top) const {
         const auto* children = ChildrenOf(top);

@@ -3,10 +3,12 @@
 #include "framework/Controls.h"
 #include "framework/ListboxModel.h"
 #include "framework/Runtime.h"
+#include "framework/ViewRows.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -179,6 +181,35 @@ TEST_F(ListboxTest, TheViewOpensAndClosesRowsThroughTheSameEvents) {
     EXPECT_EQ(column0(), (Rows{"A", "p"}));
     EXPECT_EQ(expands, 2);
     EXPECT_EQ(collapses, 2);
+}
+
+// The view's records of its rows take the room the rows need rather than the next power of two, and
+// the room a closed folder leaves goes back a while later; the rows stay what they were throughout.
+TEST_F(ListboxTest, TheViewTakesTheRoomItsRowsNeedAndGivesBackWhatAClosedFolderLeft) {
+    QTreeView* view = list.View();
+    if (ViewRowsCapacity(*view) < 0)
+        GTEST_SKIP() << "the Qt running is not the one built against; the view keeps Qt's own sizing";
+    std::string children;
+    for (int i = 0; i < 5000; ++i)
+        children += (i ? "," : "") + std::to_string(i);
+    addFolder("A", children);
+    for (int i = 0; i < 2999; ++i)
+        list.AddRow("p" + std::to_string(i)); // 3000 top-level rows: Qt alone would make room for 4096
+    QCoreApplication::processEvents();
+    view->doItemsLayout();
+    EXPECT_EQ(ViewRowsCapacity(*view), 3000);
+
+    list.SetExpanded(0, true);
+    EXPECT_EQ(ViewRowsCapacity(*view), 8000);
+    EXPECT_EQ(view->indexBelow(list.Model().TopIndex(0)).data().toString(), "0");
+
+    list.SetExpanded(0, false);
+    view->doItemsLayout();
+    EXPECT_EQ(ViewRowsCapacity(*view), 8000) << "kept a while, for a folder opened again at once";
+    QTRY_VERIFY_WITH_TIMEOUT(ViewRowsCapacity(*view) < 3500, kSpareViewRowsKeptMs + 3000);
+    EXPECT_EQ(list.ListCount(), 3000);
+    EXPECT_EQ(view->indexBelow(list.Model().TopIndex(0)).data().toString(), "p0");
+    EXPECT_EQ(view->indexAbove(list.Model().TopIndex(2999)).data().toString(), "p2997");
 }
 
 TEST_F(ListboxTest, SelectionIsAFlatRow) {
