@@ -7,6 +7,7 @@
 #include "framework/ListboxRows.h"
 #include "framework/Runtime.h"
 #include "framework/Shortcut.h"
+#include "framework/Text.h"
 #include "framework/ViewRows.h"
 #include "framework/Window.h"
 
@@ -381,6 +382,16 @@ void Listbox::AddRows(std::span<const std::string_view> column0, std::string_vie
         SetCell(m_lastIndex, 0, name);
         SetCell(m_lastIndex, 1, parent);
     }
+}
+
+void Listbox::AddRows(std::string_view fields, std::string_view marker, std::string_view column1) {
+    if (m_expandingTop >= 0) {
+        int last = Rows().AppendChildFields(m_expandingTop, fields, marker, column1);
+        if (last >= 0)
+            m_lastIndex = last;
+        return;
+    }
+    AddRows(SplitFields(fields, marker), column1);
 }
 
 void Listbox::AddFolder(std::string_view text) {

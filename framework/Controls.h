@@ -95,6 +95,10 @@ public:
     // column 1; the rows and events are those of that loop, in one step. The texts may be views of
     // this list's own cells (CellView).
     void AddRows(std::span<const std::string_view> column0, std::string_view column1);
+    // The same with the texts of column 0 given as the fields of `fields` split at `marker`, as
+    // SplitFields splits them; a folder's child list kept in one of its cells opens without a list
+    // of its names being made.
+    void AddRows(std::string_view fields, std::string_view marker, std::string_view column1);
     // Appends a closed folder row at the end of the top level.
     void AddFolder(std::string_view text);
     void RemoveRow(int row);

@@ -4,6 +4,9 @@
 // cells.
 #include "framework/ListboxRows.h"
 
+#include "framework/Fields.h"
+#include "framework/Text.h"
+
 #include <cstdint>
 #include <stdexcept>
 
@@ -312,6 +315,53 @@ int ListboxRows::AppendChildren(int top, std::span<const std::string_view> colum
             children[first + i].cells[1] = Store(column1);
     }
     int n = static_cast<int>(column0.size());
+    m_batchInserted += n;
+    m_weights.Add(top, n);
+    m_rowCount += n;
+    return RowOf(top) + FlatChildren(top);
+}
+
+int ListboxRows::AppendChildFields(int top, std::string_view fields, std::string_view marker,
+                                   std::string_view column1) {
+    const Top& row = m_tops[static_cast<std::size_t>(top)];
+    const std::uintptr_t base = Address(m_text.data());
+    // The offset of a text that lies inside one of the row's own cells, else -1.
+    auto lentAt = [&](std::string_view text) -> std::int64_t {
+        std::uintptr_t p = Address(text.data());
+        for (Text owner : row.cells) {
+            if (owner.size > 0 && p >= base + owner.at && p + text.size() <= base + owner.at + owner.size)
+                return static_cast<std::int64_t>(p - base);
+        }
+        return -1;
+    };
+    const std::int64_t fieldsAt = fields.empty() ? -1 : lentAt(fields);
+    const std::int64_t parentAt = column1.empty() ? 0 : lentAt(column1);
+    if (top != m_batchTop || m_batchRemoved > 0 || fieldsAt < 0 || parentAt < 0 || m_unpublishedTops > 0)
+        return AppendChildren(top, SplitFields(fields, marker), column1);
+
+    // Every name lies inside the row's own cell: each child row is two offsets, made as the fields
+    // are found. Nothing is stored, so nothing moves while they are.
+    Text parent;
+    if (!column1.empty()) {
+        parent.at = static_cast<std::uint32_t>(parentAt);
+        parent.size = static_cast<std::uint32_t>(column1.size()) & 0x7fffffff;
+        parent.borrowed = 1;
+    }
+    auto& children = MakeChildren(top);
+    const std::size_t first = children.size();
+    children.reserve(first + static_cast<std::size_t>(CountFields(fields, marker))); // one block, no copies
+    const char* const text = m_text.data();
+    ForEachField(fields, marker, [&](std::string_view name) {
+        Child child;
+        if (!name.empty()) {
+            child.cells[0].at = static_cast<std::uint32_t>(name.data() - text);
+            child.cells[0].size = static_cast<std::uint32_t>(name.size()) & 0x7fffffff;
+            child.cells[0].borrowed = 1;
+        }
+        child.cells[1] = parent;
+        children.push_back(child);
+    });
+    int n = static_cast<int>(children.size() - first);
     m_batchInserted += n;
     m_weights.Add(top, n);
     m_rowCount += n;

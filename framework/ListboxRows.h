@@ -78,6 +78,10 @@ public:
     // cell: the rows and what the view learns are those of AppendChild and two SetCell calls per row.
     // Texts may be views of the list's own cells. Returns the flat row of the last one, -1 for none.
     int AppendChildren(int top, std::span<const std::string_view> column0, std::string_view column1);
+    // The same with the texts of `column0` given as the fields of `fields` split at `marker` (Fields.h).
+    // Fields of a cell of the row's own, added in a batch (a folder's child list as it opens), go in
+    // without a list of them being made.
+    int AppendChildFields(int top, std::string_view fields, std::string_view marker, std::string_view column1);
     void RemoveRow(int row);
     void RemoveAll();
 

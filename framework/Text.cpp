@@ -1,10 +1,11 @@
 // Text functions: byte-wise scanning with ASCII case folding, full Unicode folding for equality.
 #include "framework/Text.h"
 
+#include "framework/Fields.h"
+
 #include <QString>
 #include <QStringDecoder>
 #include <algorithm>
-#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -93,88 +94,19 @@ std::int32_t ToInt32(double value) {
     return static_cast<std::int32_t>(std::clamp(std::trunc(value), lo, hi));
 }
 
-namespace {
-
-// Calls `field` with each field of `source` split at `marker`, where the marker holds no ASCII
-// letter. The child list of a folder row with a million entries is split on every opening, so the
-// marker's first byte is looked for eight bytes at a time rather than one search call per field.
-template <typename Field>
-void ForEachPlainField(std::string_view source, std::string_view marker, Field field) {
-    const char* text = source.data();
-    const std::size_t size = source.size();
-    std::size_t start = 0;
-    // Markers are a few bytes: compared here rather than by a call per field. The first byte too,
-    // since the word search below also reports some bytes that only neighbour a match.
-    auto matches = [&](std::size_t at) {
-        for (std::size_t k = 0; k < marker.size(); ++k) {
-            if (text[at + k] != marker[k])
-                return false;
-        }
-        return true;
-    };
-    auto candidate = [&](std::size_t at) {
-        if (at >= start && at + marker.size() <= size && matches(at)) {
-            field(source.substr(start, at - start));
-            start = at + marker.size();
-        }
-    };
-    std::size_t i = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-        constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-        const std::uint64_t first = kOnes * static_cast<unsigned char>(marker[0]);
-        for (; i + 8 <= size; i += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, text + i, 8);
-            word ^= first; // bytes equal to the marker's first byte are now zero
-            // The high bit of every zero byte, and of some bytes just above one: each is checked.
-            for (std::uint64_t hits = (word - kOnes) & ~word & kHighs; hits != 0; hits &= hits - 1)
-                candidate(i + static_cast<std::size_t>(std::countr_zero(hits) / 8));
-        }
-    }
-    for (; i < size; ++i) {
-        if (text[i] == marker[0])
-            candidate(i);
-    }
-    field(source.substr(start));
+std::size_t FindMarker(std::string_view source, std::string_view marker, std::size_t from) {
+    return FindFolded(source, marker, from);
 }
-
-} // namespace
 
 std::vector<std::string_view> SplitFields(std::string_view source, std::string_view marker) {
     std::vector<std::string_view> fields;
-    if (marker.empty()) {
-        fields.push_back(source);
-        return fields;
-    }
-    if (!HasAsciiLetter(marker)) {
-        ForEachPlainField(source, marker, [&](std::string_view text) { fields.push_back(text); });
-        return fields;
-    }
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t at = FindFolded(source, marker, start);
-        if (at == std::string_view::npos)
-            break;
-        fields.push_back(source.substr(start, at - start));
-        start = at + marker.size();
-    }
-    fields.push_back(source.substr(start));
+    ForEachField(source, marker, [&](std::string_view text) { fields.push_back(text); });
     return fields;
 }
 
 int CountFields(std::string_view source, std::string_view marker) {
-    if (marker.empty())
-        return 1;
-    if (!HasAsciiLetter(marker)) {
-        int count = 0;
-        ForEachPlainField(source, marker, [&](std::string_view) { ++count; });
-        return count;
-    }
-    int count = 1;
-    for (std::size_t at = FindFolded(source, marker, 0); at != std::string_view::npos;
-         at = FindFolded(source, marker, at + marker.size()))
-        ++count;
+    int count = 0;
+    ForEachField(source, marker, [&](std::string_view) { ++count; });
     return count;
 }
 

@@ -237,7 +237,7 @@ void Window1::LB1_ExpandRow(std::int32_t row) {
     std::string_view folder = list.CellView(row, 0);
     std::string_view children = list.CellView(row, 1);
     // One child row per field, each with the folder's name in column 1, added in one step.
-    list.AddRows(fw::SplitFields(children, kChildEnd), folder);
+    list.AddRows(children, kChildEnd, folder);
 }
 
 void Window1::LB1_CollapseRow(std::int32_t row) {

@@ -2,6 +2,8 @@
 // buffer, and what a view is told, recorded in order.
 #include "framework/ListboxRows.h"
 
+#include "framework/Text.h"
+
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -177,6 +179,59 @@ TEST_F(RowsTest, BulkAppendMatchesTheLoopOfSingleAppends) {
         }
         EXPECT_EQ(bulk.RowCount(), 5) << c.what;
         EXPECT_EQ(bulkLog.log, loopLog.log) << c.what;
+    }
+}
+
+// Adding the fields of a child list in one call gives the rows, texts and view steps of adding its
+// split fields one by one, however the markers lie, whether the list is the row's own cell or comes
+// from elsewhere, and inside a batch or outside one.
+TEST_F(RowsTest, FieldAppendMatchesTheLoopOverSplitFields) {
+    struct Case {
+        std::string list;
+        std::string marker;
+    } cases[] = {{"a.jsx<>b.scpt<>", "<>"},  {"", "<>"},          {"<>", "<>"},
+                 {"<><><>", "<>"},           {"a<<>>b<>c", "<>"}, {"only", "<>"},
+                 {"a<>b" + std::string(40, 'x') + "<>c", "<>"}, {"aXbxc", "X"}, {"a</><></>b", "</>"}};
+    enum class Source { OwnCell, Elsewhere };
+    for (const Case& c : cases) {
+        for (bool batch : {true, false}) {
+            for (Source source : {Source::OwnCell, Source::Elsewhere}) {
+                std::string what = "\"" + c.list + "\" at " + c.marker + (batch ? ", batch" : ", no batch") +
+                                   (source == Source::OwnCell ? ", own cell" : ", elsewhere");
+                ListboxRows loop, fields;
+                Recorder loopLog, fieldsLog;
+                loop.SetObserver(&loopLog);
+                fields.SetObserver(&fieldsLog);
+                for (ListboxRows* r : {&loop, &fields}) {
+                    r->AppendTop("Tools", true);
+                    r->SetCell(0, 1, c.list);
+                    r->AppendTop("", false);
+                    r->Publish();
+                    if (batch)
+                        r->BeginBatch(0);
+                }
+                for (std::string_view name : SplitFields(c.list, c.marker)) {
+                    int row = loop.AppendChild(0, "");
+                    loop.SetCell(row, 0, name);
+                    loop.SetCell(row, 1, "Tools");
+                }
+                const std::string outside = c.list;
+                std::string_view list = source == Source::OwnCell ? fields.Cell(0, 1) : outside;
+                EXPECT_EQ(fields.AppendChildFields(0, list, c.marker, fields.Cell(0, 0)),
+                          loop.RowCount() - 2)
+                    << what;
+                if (batch) {
+                    loop.EndBatch();
+                    fields.EndBatch();
+                }
+                ASSERT_EQ(fields.RowCount(), loop.RowCount()) << what;
+                for (int row = 0; row < loop.RowCount(); ++row) {
+                    EXPECT_EQ(fields.Cell(row, 0), loop.Cell(row, 0)) << what << " row " << row;
+                    EXPECT_EQ(fields.Cell(row, 1), loop.Cell(row, 1)) << what << " row " << row;
+                }
+                EXPECT_EQ(fieldsLog.log, loopLog.log) << what;
+            }
+        }
     }
 }
 
