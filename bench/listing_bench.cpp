@@ -7,6 +7,7 @@
 // listed file. Prints its figures; passes or fails nothing.
 //
 //   build/bench/listing_bench [fixture folder [part of a figure's name: only those figures]]
+// Each figure runs in a fresh process of its own (this program, given the figure's whole name).
 // A fixture folder given on the command line is filled once and kept for later runs (about 2.3
 // million empty files); without one, the fixtures are made in a temp folder and removed at the end.
 #include "framework/ListboxModel.h"
@@ -520,7 +521,21 @@ int main(int argc, char** argv) {
 
     const int rounds = 5;
     const std::string only = argc > 2 ? argv[2] : "";
-    auto wanted = [&](const std::string& what) { return what.find(only) != std::string::npos; };
+    // Each figure runs in a process of its own, so that what one figure leaves in the allocator and
+    // the views (a million QStandardItems freed, say) does not slow the next; a figure asked for by
+    // its whole name runs here.
+    auto run = [&](const std::string& figure, const std::function<void()>& body) {
+        if (figure.find(only) == std::string::npos)
+            return;
+        if (only == figure) {
+            body();
+            return;
+        }
+        std::fflush(stdout);
+        std::string command = std::string("'") + argv[0] + "' '" + root + "' '" + figure + "'";
+        if (std::system(command.c_str()) != 0)
+            std::printf("%s: failed\n", figure.c_str());
+    };
     struct FillCase {
         const char* what;
         const std::string& folder;
@@ -532,14 +547,14 @@ int main(int argc, char** argv) {
                               FillCase{"1,000 folders x 100 files", nested, true, false},
                               FillCase{"1,000,000 files (12 B names)", flat1m12, false, true},
                               FillCase{"1,000,000 files (28 B names)", flat1m28, false, false}}) {
-        if (wanted(std::string("fill, ") + c.what))
-            Fill(b, argv[0], c.what, c.folder, c.descend, rounds, c.standard);
+        run(std::string("fill, ") + c.what,
+            [&] { Fill(b, argv[0], c.what, c.folder, c.descend, rounds, c.standard); });
     }
-    if (wanted("open and close")) {
+    run("open and close", [&] {
         OpenClose small = OpenCloseFigure(b, argv[0], "100,000 children", wide100k, rounds);
         OpenClose large = OpenCloseFigure(b, argv[0], "1,000,000 children", wide1m, rounds);
         std::printf("close, 1,000,000 / 100,000 children: ratio %.1f (linear is 10); open: %.1f\n",
                     large.close.median() / small.close.median(), large.open.median() / small.open.median());
-    }
+    });
     return 0;
 }

@@ -394,6 +394,11 @@ void Listbox::AddRows(std::string_view fields, std::string_view marker, std::str
     AddRows(SplitFields(fields, marker), column1);
 }
 
+void Listbox::ReserveRows(int rows, std::size_t textBytes) {
+    if (m_expandingTop < 0)
+        Rows().Reserve(rows, textBytes);
+}
+
 void Listbox::AddFolder(std::string_view text) {
     m_lastIndex = Rows().AppendTop(text, true);
 }

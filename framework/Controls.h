@@ -99,6 +99,9 @@ public:
     // SplitFields splits them; a folder's child list kept in one of its cells opens without a list
     // of its names being made.
     void AddRows(std::string_view fields, std::string_view marker, std::string_view column1);
+    // Room for `rows` top-level rows holding `textBytes` bytes of text in all, about to be added: a
+    // hint that spares a large fill its growing; the rows are as without it.
+    void ReserveRows(int rows, std::size_t textBytes);
     // Appends a closed folder row at the end of the top level.
     void AddFolder(std::string_view text);
     void RemoveRow(int row);

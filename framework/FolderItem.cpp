@@ -1,6 +1,7 @@
 // FolderItem on POSIX: paths are byte strings, folders are read with readdir, type codes live in an
 // extended attribute.
 #include "framework/FolderItem.h"
+#include "framework/LargeBlocks.h"
 
 #include "framework/Platform.h"
 #include "framework/Runtime.h"
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +79,16 @@ FolderEntries::FolderEntries(std::string path) : m_path(StripTrailingSlashes(std
         return;
     }
     m_readable = true;
+    // A folder's size on disk bounds its names' bytes and, roughly, their number: room taken once
+    // rather than grown by copying (room not written to stays untouched).
+    struct stat st {};
+    if (::fstat(::dirfd(dir), &st) == 0 && st.st_size > 0) {
+        const auto bytes = static_cast<std::size_t>(std::min<off_t>(st.st_size, off_t{1} << 30));
+        m_names.reserve(bytes);
+        m_entries.reserve(bytes / 16);
+        PrepareLargeBlock(m_names.data(), m_names.capacity());
+        PrepareLargeBlock(m_entries.data(), m_entries.capacity() * sizeof(Entry));
+    }
     while (const dirent* entry = ::readdir(dir)) {
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
@@ -92,6 +105,41 @@ FolderEntries::FolderEntries(std::string path) : m_path(StripTrailingSlashes(std
     }
     ::closedir(dir);
     Sort();
+}
+
+namespace {
+
+// Folders with fewer entries than this are sorted by comparisons alone.
+constexpr std::size_t kRadixFrom = 4096;
+
+} // namespace
+
+// Orders entries by their prefixes, least significant byte first, each pass stable; a byte that is
+// the same in every prefix costs no pass.
+void FolderEntries::SortByPrefix(std::vector<Entry>& entries) {
+    const std::size_t n = entries.size();
+    std::array<std::array<std::uint32_t, 256>, 8> counts{};
+    for (const Entry& entry : entries) {
+        for (int b = 0; b < 8; ++b)
+            ++counts[static_cast<std::size_t>(b)][(entry.prefix >> (8 * b)) & 0xff];
+    }
+    std::unique_ptr<Entry[]> buffer(new Entry[n]);
+    PrepareLargeBlock(buffer.get(), n * sizeof(Entry));
+    Entry* from = entries.data();
+    Entry* to = buffer.get();
+    for (int b = 0; b < 8; ++b) {
+        auto& count = counts[static_cast<std::size_t>(b)];
+        if (count[(from[0].prefix >> (8 * b)) & 0xff] == n)
+            continue; // every prefix has this byte
+        std::array<std::size_t, 256> at{};
+        for (std::size_t value = 1; value < 256; ++value)
+            at[value] = at[value - 1] + count[value - 1];
+        for (std::size_t i = 0; i < n; ++i)
+            to[at[(from[i].prefix >> (8 * b)) & 0xff]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != entries.data())
+        std::copy(from, from + n, entries.data());
 }
 
 void FolderEntries::Sort() {
@@ -118,7 +166,7 @@ void FolderEntries::Sort() {
     // By name with letter case ignored; ties by the bytes, so that the order is total and stable.
     // Names hold no NUL byte, so the zeros that pad a short name's prefix sort it first, as it should.
     std::size_t decided = shared + 8;
-    std::sort(m_entries.begin(), m_entries.end(), [&](const Entry& a, const Entry& b) {
+    auto less = [&](const Entry& a, const Entry& b) {
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix;
         std::string_view x = NameOf(a), y = NameOf(b);
@@ -131,7 +179,22 @@ void FolderEntries::Sort() {
         if (x.size() != y.size())
             return x.size() < y.size();
         return x < y;
-    });
+    };
+    if (m_entries.size() < kRadixFrom) {
+        std::sort(m_entries.begin(), m_entries.end(), less);
+        return;
+    }
+    // A large folder: by the prefixes first, a byte at a time (no comparisons), then each run of
+    // equal prefixes by the names.
+    SortByPrefix(m_entries);
+    for (auto run = m_entries.begin(); run != m_entries.end();) {
+        auto end = run + 1;
+        while (end != m_entries.end() && end->prefix == run->prefix)
+            ++end;
+        if (end - run > 1)
+            std::sort(run, end, less);
+        run = end;
+    }
 }
 
 std::string FolderEntries::PathOf(int index) const {

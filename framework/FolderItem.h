@@ -32,6 +32,8 @@ public:
     explicit FolderEntries(std::string path);
 
     int Count() const { return static_cast<int>(m_entries.size()); }
+    // The bytes of all the names together.
+    std::size_t NameBytes() const { return m_names.size(); }
     // False when the folder could not be read (missing, not a folder, no permission).
     bool Readable() const { return m_readable; }
     const std::string& Path() const { return m_path; }
@@ -55,6 +57,7 @@ private:
     const Entry& At(int index) const { return m_entries[static_cast<std::size_t>(index) - 1]; }
     std::string_view NameOf(const Entry& entry) const { return {m_names.data() + entry.name, entry.length}; }
     void Sort();
+    static void SortByPrefix(std::vector<Entry>& entries);
 
     std::string m_path;
     std::vector<Entry> m_entries;

@@ -5,6 +5,7 @@
 #include "framework/ListboxRows.h"
 
 #include "framework/Fields.h"
+#include "framework/LargeBlocks.h"
 #include "framework/Text.h"
 
 #include <cstdint>
@@ -174,6 +175,16 @@ bool ListboxRows::IsExpanded(int row) const {
     if (!IsFolder(row))
         return false;
     return m_tops[static_cast<std::size_t>(Locate(row).top)].expanded;
+}
+
+void ListboxRows::Reserve(int tops, std::size_t textBytes) {
+    if (tops <= 0)
+        return;
+    m_tops.reserve(m_tops.size() + static_cast<std::size_t>(tops));
+    m_weights.Reserve(TopCount() + tops);
+    m_text.reserve(m_text.size() + textBytes);
+    PrepareLargeBlock(m_tops.data() + m_tops.size(), (m_tops.capacity() - m_tops.size()) * sizeof(Top));
+    PrepareLargeBlock(m_text.data() + m_text.size(), m_text.capacity() - m_text.size());
 }
 
 int ListboxRows::AppendTop(std::string_view text, bool folder) {
@@ -350,6 +361,7 @@ int ListboxRows::AppendChildFields(int top, std::string_view fields, std::string
     auto& children = MakeChildren(top);
     const std::size_t first = children.size();
     children.reserve(first + static_cast<std::size_t>(CountFields(fields, marker))); // one block, no copies
+    PrepareLargeBlock(children.data() + first, (children.capacity() - first) * sizeof(Child));
     const char* const text = m_text.data();
     ForEachField(fields, marker, [&](std::string_view name) {
         Child child;

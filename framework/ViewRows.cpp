@@ -1,5 +1,7 @@
 #include "framework/ViewRows.h"
 
+#include "framework/LargeBlocks.h"
+
 #include <QTreeView>
 #include <QtWidgets/private/qtreeview_p.h>
 #include <cstring>
@@ -26,12 +28,15 @@ void GrowViewRowsForLayout(QTreeView& view, qsizetype rows) {
     // the old block goes before the new one is taken.
     *records = QList<QTreeViewItem>();
     records->reserve(rows);
+    PrepareLargeBlock(records->data(), static_cast<std::size_t>(records->capacity()) * sizeof(QTreeViewItem));
 }
 
 void ReserveViewRows(QTreeView& view, qsizetype rows) {
     QList<QTreeViewItem>* records = RowRecords(view);
-    if (records != nullptr && rows > records->capacity())
+    if (records != nullptr && rows > records->capacity()) {
         records->reserve(rows);
+        PrepareLargeBlock(records->data(), static_cast<std::size_t>(records->capacity()) * sizeof(QTreeViewItem));
+    }
 }
 
 bool ViewRowsHaveSpareRoom(QTreeView& view) {

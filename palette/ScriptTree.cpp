@@ -1,6 +1,8 @@
 // MakeListing.
 #include "palette/ScriptTree.h"
 
+#include "framework/LargeBlocks.h"
+
 namespace korvane {
 
 std::string MakeListing(fw::FolderItem& folder, std::vector<std::string>* folders) {
@@ -8,6 +10,9 @@ std::string MakeListing(fw::FolderItem& folder, std::vector<std::string>* folder
     std::string listing;
     const fw::FolderEntries entries = folder.Entries();
     int count = entries.Count();
+    // Room for the top level's names and markers at once; the folders' child lists grow it.
+    listing.reserve(entries.NameBytes() + static_cast<std::size_t>(count) * std::string_view(kEntryEnd).size());
+    fw::PrepareLargeBlock(listing.data(), listing.capacity());
     for (int i = 1; i <= count; ++i) {
         std::string_view name = entries.Name(i); // the display name is the name
         if (name.empty() || name[0] == '.')

@@ -5,6 +5,7 @@
 #include "app/Runtime.h"
 #include "bridge/Bridge.h"
 #include "framework/Dialogs.h"
+#include "framework/Fields.h"
 #include "framework/Keys.h"
 #include "framework/Platform.h"
 #include "framework/Runtime.h"
@@ -215,12 +216,14 @@ void Window1::setLB1() {
         my_msgbox(kNothingToList);
         return;
     }
-    const std::vector<std::string_view> entries = fw::SplitFields(listing, kEntryEnd);
-    for (std::size_t k = 1; k <= entries.size(); ++k) {
-        std::string_view entry = entries[k - 1];
+    // One row per entry; the cells hold the listing's bytes less its entry markers.
+    const int entries = fw::CountFields(listing, kEntryEnd);
+    list.ReserveRows(entries, listing.size() - static_cast<std::size_t>(entries - 1) *
+                                                   std::string_view(kEntryEnd).size());
+    int row = 0;
+    fw::ForEachField(listing, kEntryEnd, [&](std::string_view entry) {
         std::string_view name = fw::NthFieldView(entry, kChildrenStart, 1);
         std::string_view children = fw::NthFieldView(entry, kChildrenStart, 2);
-        int row = static_cast<int>(k) - 1;
         if (!children.empty()) {
             list.AddFolder("");
             list.SetCell(row, 1, children);
@@ -228,7 +231,8 @@ void Window1::setLB1() {
         } else {
             list.AddRow(name);
         }
-    }
+        ++row;
+    });
     list.SetColumnCount(1);
 }
 

@@ -3,6 +3,7 @@
 #include "framework/Runtime.h"
 #include "tests/support/TempDir.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -35,6 +36,38 @@ TEST(FolderItem, ListsEntriesByNameIgnoringCase) {
     EXPECT_EQ(tools->AbsolutePath(), dir / "Tools");
     EXPECT_FALSE(folder.Item(1)->Visible());
     EXPECT_FALSE(folder.Item(2)->Directory());
+}
+
+// A folder large enough to be sorted by its prefixes first comes out in the order of the names
+// compared whole: case ignored, ties by the bytes, a name before the longer names it starts.
+TEST(FolderItem, ALargeFolderIsInTheSameOrderAsComparingTheNames) {
+    TempDir dir;
+    std::vector<std::string> names;
+    for (int i = 0; i < 5000; ++i) {
+        std::string number = std::to_string((i * 7919) % 5000);
+        switch (i % 5) {
+        case 0: names.push_back("Script " + number + ".jsx"); break;        // a long shared start
+        case 1: names.push_back("script " + number + ".JSX"); break;        // the same but for case
+        case 2: names.push_back("s" + number); break;                       // short
+        case 3: names.push_back("Align to artboard " + number + " copy.jsx"); break;
+        default: names.push_back("Align to artboard " + number + " Copy.jsx"); break;
+        }
+    }
+    for (const std::string& name : names)
+        dir.file(name);
+    auto fold = [](std::string text) {
+        for (char& c : text)
+            c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        return text;
+    };
+    std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+        std::string x = fold(a), y = fold(b);
+        return x != y ? x < y : a < b;
+    });
+    fw::FolderEntries entries(dir.path());
+    ASSERT_EQ(entries.Count(), static_cast<int>(names.size()));
+    for (int i = 1; i <= entries.Count(); ++i)
+        ASSERT_EQ(entries.Name(i), names[static_cast<std::size_t>(i) - 1]) << "entry " << i;
 }
 
 TEST(FolderItem, ChildYieldsAnItemForAnyNameThatStaysInside) {
