@@ -79,15 +79,13 @@ FolderEntries::FolderEntries(std::string path) : m_path(StripTrailingSlashes(std
         return;
     }
     m_readable = true;
-    // A folder's size on disk bounds its names' bytes and, roughly, their number: room taken once
-    // rather than grown by copying (room not written to stays untouched).
+    // A folder's size on disk bounds its names' bytes and, roughly, their number: a large folder's
+    // room is taken once rather than grown by copying (room not written to stays untouched).
     struct stat st {};
     if (::fstat(::dirfd(dir), &st) == 0 && st.st_size > 0) {
         const auto bytes = static_cast<std::size_t>(std::min<off_t>(st.st_size, off_t{1} << 30));
-        m_names.reserve(bytes);
-        m_entries.reserve(bytes / 16);
-        PrepareLargeBlock(m_names.data(), m_names.capacity());
-        PrepareLargeBlock(m_entries.data(), m_entries.capacity() * sizeof(Entry));
+        ReserveLarge(m_names, bytes);
+        ReserveLarge(m_entries, bytes / 16);
     }
     while (const dirent* entry = ::readdir(dir)) {
         const char* name = entry->d_name;

@@ -180,11 +180,8 @@ bool ListboxRows::IsExpanded(int row) const {
 void ListboxRows::Reserve(int tops, std::size_t textBytes) {
     if (tops <= 0)
         return;
-    m_tops.reserve(m_tops.size() + static_cast<std::size_t>(tops));
-    m_weights.Reserve(TopCount() + tops);
-    m_text.reserve(m_text.size() + textBytes);
-    PrepareLargeBlock(m_tops.data() + m_tops.size(), (m_tops.capacity() - m_tops.size()) * sizeof(Top));
-    PrepareLargeBlock(m_text.data() + m_text.size(), m_text.capacity() - m_text.size());
+    ReserveLarge(m_tops, static_cast<std::size_t>(tops));
+    ReserveLarge(m_text, textBytes);
 }
 
 int ListboxRows::AppendTop(std::string_view text, bool folder) {

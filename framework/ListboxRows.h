@@ -71,7 +71,7 @@ public:
     bool ExpandedFlag(int top) const { return m_tops[static_cast<std::size_t>(top)].expanded; }
 
     // Room for `tops` more top-level rows and `textBytes` more bytes of cell text, about to be
-    // appended: taken once, so that a large fill is not grown by copying.
+    // appended: taken at once when large (LargeBlocks.h), so that a large fill is not grown by copying.
     void Reserve(int tops, std::size_t textBytes);
     // Appends a top-level row; returns its flat row.
     int AppendTop(std::string_view text, bool folder);
