@@ -413,10 +413,11 @@ OpenClose OpenCloseFigure(Bench& b, const char* self, const char* what, const st
     std::vector<long> heap = HeapFigures(self, "open", folder);
     std::vector<long> customHeap = HeapFigures(self, "open-custom", folder);
     auto mb = [](long bytes) { return double(bytes) / 1048576.0; };
-    std::printf("    heap added: korvane filled %.1f MB, opened %.1f MB, closed again %.1f MB, %.1f s later %.1f MB;"
-                " custom filled %.1f MB, opened %.1f MB, closed again %.1f MB, later %.1f MB\n",
-                mb(heap[0]), mb(heap[1]), mb(heap[2]), (fw::kSpareViewRowsKeptMs + 500) / 1000.0, mb(heap[3]),
-                mb(customHeap[0]), mb(customHeap[1]), mb(customHeap[2]), mb(customHeap[3]));
+    std::printf(
+        "    heap added: korvane filled %.1f MB, opened %.1f MB, closed again %.1f MB, %.1f s later %.1f MB;"
+        " custom filled %.1f MB, opened %.1f MB, closed again %.1f MB, later %.1f MB\n",
+        mb(heap[0]), mb(heap[1]), mb(heap[2]), (fw::kSpareViewRowsKeptMs + 500) / 1000.0, mb(heap[3]),
+        mb(customHeap[0]), mb(customHeap[1]), mb(customHeap[2]), mb(customHeap[3]));
     std::fflush(stdout);
     return ours;
 }

@@ -39,8 +39,7 @@ inline std::uint32_t BlockHits(const char* text, std::size_t i, char byte) {
 
 } // namespace fields_detail
 
-template <typename Field>
-void ForEachField(std::string_view source, std::string_view marker, Field&& field) {
+template <typename Field> void ForEachField(std::string_view source, std::string_view marker, Field&& field) {
     if (marker.empty()) {
         field(source);
         return;

@@ -1,8 +1,8 @@
 // FolderItem on POSIX: paths are byte strings, folders are read with readdir, type codes live in an
 // extended attribute.
 #include "framework/FolderItem.h"
-#include "framework/LargeBlocks.h"
 
+#include "framework/LargeBlocks.h"
 #include "framework/Platform.h"
 #include "framework/Runtime.h"
 
@@ -11,13 +11,13 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <iostream>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 

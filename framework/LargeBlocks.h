@@ -16,8 +16,7 @@ void PrepareLargeBlock(void* start, std::size_t bytes);
 // Room for `more` elements beyond those `buffer` holds, taken at once and prepared as above when it
 // makes a large block. A smaller buffer is left to grow as it will: grown step by step it reuses
 // memory the heap has touched already, where a block taken anew must be faulted in page by page.
-template <typename Buffer>
-void ReserveLarge(Buffer& buffer, std::size_t more) {
+template <typename Buffer> void ReserveLarge(Buffer& buffer, std::size_t more) {
     using Element = typename Buffer::value_type;
     if (more * sizeof(Element) < kLargeBlockBytes)
         return;

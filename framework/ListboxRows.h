@@ -84,7 +84,8 @@ public:
     // The same with the texts of `column0` given as the fields of `fields` split at `marker` (Fields.h).
     // Fields of a cell of the row's own, added in a batch (a folder's child list as it opens), go in
     // without a list of them being made.
-    int AppendChildFields(int top, std::string_view fields, std::string_view marker, std::string_view column1);
+    int AppendChildFields(int top, std::string_view fields, std::string_view marker,
+                          std::string_view column1);
     void RemoveRow(int row);
     void RemoveAll();
 

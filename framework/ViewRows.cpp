@@ -35,7 +35,8 @@ void ReserveViewRows(QTreeView& view, qsizetype rows) {
     QList<QTreeViewItem>* records = RowRecords(view);
     if (records != nullptr && rows > records->capacity()) {
         records->reserve(rows);
-        PrepareLargeBlock(records->data(), static_cast<std::size_t>(records->capacity()) * sizeof(QTreeViewItem));
+        PrepareLargeBlock(records->data(),
+                          static_cast<std::size_t>(records->capacity()) * sizeof(QTreeViewItem));
     }
 }
 

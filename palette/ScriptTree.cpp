@@ -11,7 +11,8 @@ std::string MakeListing(fw::FolderItem& folder, std::vector<std::string>* folder
     const fw::FolderEntries entries = folder.Entries();
     int count = entries.Count();
     // Room for the top level's names and markers; the folders' child lists grow it.
-    fw::ReserveLarge(listing, entries.NameBytes() + static_cast<std::size_t>(count) * std::string_view(kEntryEnd).size());
+    fw::ReserveLarge(listing, entries.NameBytes() +
+                                  static_cast<std::size_t>(count) * std::string_view(kEntryEnd).size());
     for (int i = 1; i <= count; ++i) {
         std::string_view name = entries.Name(i); // the display name is the name
         if (name.empty() || name[0] == '.')

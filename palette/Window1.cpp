@@ -218,8 +218,8 @@ void Window1::setLB1() {
     }
     // One row per entry; the cells hold the listing's bytes less its entry markers.
     const int entries = fw::CountFields(listing, kEntryEnd);
-    list.ReserveRows(entries, listing.size() - static_cast<std::size_t>(entries - 1) *
-                                                   std::string_view(kEntryEnd).size());
+    list.ReserveRows(entries, listing.size() -
+                                  static_cast<std::size_t>(entries - 1) * std::string_view(kEntryEnd).size());
     int row = 0;
     fw::ForEachField(listing, kEntryEnd, [&](std::string_view entry) {
         std::string_view name = fw::NthFieldView(entry, kChildrenStart, 1);

@@ -46,11 +46,21 @@ TEST(FolderItem, ALargeFolderIsInTheSameOrderAsComparingTheNames) {
     for (int i = 0; i < 5000; ++i) {
         std::string number = std::to_string((i * 7919) % 5000);
         switch (i % 5) {
-        case 0: names.push_back("Script " + number + ".jsx"); break;        // a long shared start
-        case 1: names.push_back("script " + number + ".JSX"); break;        // the same but for case
-        case 2: names.push_back("s" + number); break;                       // short
-        case 3: names.push_back("Align to artboard " + number + " copy.jsx"); break;
-        default: names.push_back("Align to artboard " + number + " Copy.jsx"); break;
+        case 0:
+            names.push_back("Script " + number + ".jsx");
+            break; // a long shared start
+        case 1:
+            names.push_back("script " + number + ".JSX");
+            break; // the same but for case
+        case 2:
+            names.push_back("s" + number);
+            break; // short
+        case 3:
+            names.push_back("Align to artboard " + number + " copy.jsx");
+            break;
+        default:
+            names.push_back("Align to artboard " + number + " Copy.jsx");
+            break;
         }
     }
     for (const std::string& name : names)

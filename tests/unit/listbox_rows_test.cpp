@@ -1,7 +1,6 @@
 // The list box's rows without the toolkit: flat numbering over two levels, the texts kept in one
 // buffer, and what a view is told, recorded in order.
 #include "framework/ListboxRows.h"
-
 #include "framework/Text.h"
 
 #include <gtest/gtest.h>
@@ -189,9 +188,15 @@ TEST_F(RowsTest, FieldAppendMatchesTheLoopOverSplitFields) {
     struct Case {
         std::string list;
         std::string marker;
-    } cases[] = {{"a.jsx<>b.scpt<>", "<>"},  {"", "<>"},          {"<>", "<>"},
-                 {"<><><>", "<>"},           {"a<<>>b<>c", "<>"}, {"only", "<>"},
-                 {"a<>b" + std::string(40, 'x') + "<>c", "<>"}, {"aXbxc", "X"}, {"a</><></>b", "</>"}};
+    } cases[] = {{"a.jsx<>b.scpt<>", "<>"},
+                 {"", "<>"},
+                 {"<>", "<>"},
+                 {"<><><>", "<>"},
+                 {"a<<>>b<>c", "<>"},
+                 {"only", "<>"},
+                 {"a<>b" + std::string(40, 'x') + "<>c", "<>"},
+                 {"aXbxc", "X"},
+                 {"a</><></>b", "</>"}};
     enum class Source { OwnCell, Elsewhere };
     for (const Case& c : cases) {
         for (bool batch : {true, false}) {
@@ -217,8 +222,7 @@ TEST_F(RowsTest, FieldAppendMatchesTheLoopOverSplitFields) {
                 }
                 const std::string outside = c.list;
                 std::string_view list = source == Source::OwnCell ? fields.Cell(0, 1) : outside;
-                EXPECT_EQ(fields.AppendChildFields(0, list, c.marker, fields.Cell(0, 0)),
-                          loop.RowCount() - 2)
+                EXPECT_EQ(fields.AppendChildFields(0, list, c.marker, fields.Cell(0, 0)), loop.RowCount() - 2)
                     << what;
                 if (batch) {
                     loop.EndBatch();
