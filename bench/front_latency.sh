@@ -23,10 +23,8 @@ touch "$folder/a.jsx"
 
 e2e_start_host
 e2e_start_palette
-xmessage -name other -title other "another application" &
-E2E_PIDS+=($!)
-wait_until 10 active_class_is Xmessage || fail "the other window did not take the front"
-other=$(xdotool search --onlyvisible --class '^Xmessage$' | head -n1)
+e2e_start_other_application
+other=$E2E_OTHER
 host=$(window_of Illustrator Illustrator)
 
 "$probe" "$E2E_PALETTE" "$host" "$other" "$switches" >"$E2E_TMP/times" || fail "the probe failed"

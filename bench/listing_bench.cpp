@@ -10,6 +10,7 @@
 // Each figure runs in a fresh process of its own (this program, given the figure's whole name).
 // A fixture folder given on the command line is filled once and kept for later runs (about 2.3
 // million empty files); without one, the fixtures are made in a temp folder and removed at the end.
+#include "bench/Stats.h"
 #include "framework/ListboxModel.h"
 #include "framework/ViewRows.h"
 #include "tests/support/Palette.h"
@@ -31,6 +32,7 @@
 
 namespace {
 
+using bench::Stats;
 using korvane::Window1;
 using korvane::test::PaletteFixture;
 
@@ -45,18 +47,6 @@ double Timed(const std::function<void()>& body) {
     body();
     return CpuMs() - start;
 }
-
-struct Stats {
-    std::vector<double> samples;
-    void add(double value) { samples.push_back(value); }
-    double min() const { return *std::min_element(samples.begin(), samples.end()); }
-    double median() const {
-        std::vector<double> sorted = samples;
-        std::sort(sorted.begin(), sorted.end());
-        std::size_t n = sorted.size();
-        return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
-    }
-};
 
 long HeapBytes() {
     struct mallinfo2 info = ::mallinfo2();

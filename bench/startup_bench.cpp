@@ -10,6 +10,8 @@
 // offscreen platform. Everything the palette reads and writes lives in a private temp folder: its
 // settings (pointing at the scripts), its lock, and a bridge folder of fake helpers, so no host is
 // needed.
+#include "bench/Stats.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -27,6 +29,8 @@
 #include <vector>
 
 namespace {
+
+using bench::Stats;
 
 long long MonotonicNs() {
     timespec now{};
@@ -102,17 +106,6 @@ std::optional<double> TimeToFirstPaint(const std::string& program, const std::ve
     return result;
 }
 
-struct Stats {
-    std::vector<double> samples;
-    double min() const { return *std::min_element(samples.begin(), samples.end()); }
-    double median() const {
-        std::vector<double> sorted = samples;
-        std::sort(sorted.begin(), sorted.end());
-        std::size_t n = sorted.size();
-        return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
-    }
-};
-
 std::string OwnFolder() {
     char path[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
@@ -165,8 +158,8 @@ int main(int argc, char** argv) {
         std::optional<double> b = TimeToFirstPaint(korvane, env);
         if (!a || !b)
             return 1;
-        yardstick.samples.push_back(*a);
-        ours.samples.push_back(*b);
+        yardstick.add(*a);
+        ours.add(*b);
     }
     std::printf("start-up to the first painted window, 10 scripts, %d rounds on %s:\n", rounds,
                 platform.c_str());

@@ -9,6 +9,7 @@
 #include "framework/Text.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <stdexcept>
 
 namespace fw {
@@ -24,6 +25,22 @@ constexpr std::size_t kTolerableWaste = 64 * 1024;
 } // namespace
 
 // --- texts ---
+
+bool ListboxRows::Borrow(const Top& row, std::string_view text, Text& borrowed) const {
+    if (text.empty()) {
+        borrowed = {};
+        return true;
+    }
+    const std::uintptr_t base = Address(m_text.data());
+    const std::uintptr_t p = Address(text.data());
+    for (Text owner : {row.cells[1], row.cells[0]}) { // a folder's child list lends the most
+        if (owner.size > 0 && p >= base + owner.at && p + text.size() <= base + owner.at + owner.size) {
+            borrowed = Borrowed(p - base, text.size());
+            return true;
+        }
+    }
+    return false;
+}
 
 ListboxRows::Text ListboxRows::Store(std::string_view text) {
     if (text.empty())
@@ -251,18 +268,10 @@ int ListboxRows::AppendChildren(int top, std::span<const std::string_view> colum
     const Top& row = m_tops[static_cast<std::size_t>(top)];
     std::uintptr_t begin = Address(m_text.data());
     std::uintptr_t end = begin + m_text.size();
-    auto lent = [&](std::string_view text) {
-        std::uintptr_t p = Address(text.data());
-        for (Text owner : row.cells) {
-            if (text.empty() ||
-                (owner.size > 0 && p >= begin + owner.at && p + text.size() <= begin + owner.at + owner.size))
-                return true;
-        }
-        return false;
-    };
     auto elsewhereInBuffer = [&](std::string_view text) {
         std::uintptr_t p = Address(text.data());
-        return !lent(text) && p >= begin && p < end;
+        Text unused;
+        return !Borrow(row, text, unused) && p >= begin && p < end;
     };
     bool aliased = elsewhereInBuffer(column1);
     for (std::size_t i = 0; i < column0.size() && !aliased; ++i)
@@ -285,26 +294,8 @@ int ListboxRows::AppendChildren(int top, std::span<const std::string_view> colum
     // Inside the batch nothing reaches the view until it ends, so the rows go in as one block. The
     // texts lent by the folder row become offsets first; only then are the others copied, which can
     // move the buffer the lent ones point into.
-    const Text owners[2] = {row.cells[1], row.cells[0]}; // the child list lends the most
-    const std::uintptr_t base = Address(m_text.data());
-    auto asBorrowed = [&](std::string_view text, Text& borrowed) {
-        if (text.empty()) {
-            borrowed = {};
-            return true;
-        }
-        std::uintptr_t p = Address(text.data());
-        for (Text owner : owners) {
-            if (owner.size > 0 && p >= base + owner.at && p + text.size() <= base + owner.at + owner.size) {
-                borrowed.at = static_cast<std::uint32_t>(p - base);
-                borrowed.size = static_cast<std::uint32_t>(text.size()) & 0x7fffffff;
-                borrowed.borrowed = 1;
-                return true;
-            }
-        }
-        return false;
-    };
     Text parent;
-    const bool parentLent = asBorrowed(column1, parent);
+    const bool parentLent = Borrow(row, column1, parent);
     auto& children = MakeChildren(top);
     const std::size_t first = children.size();
     children.reserve(first + column0.size());
@@ -312,7 +303,7 @@ int ListboxRows::AppendChildren(int top, std::span<const std::string_view> colum
     for (std::size_t i = 0; i < column0.size(); ++i) {
         Child child;
         child.cells[1] = parent;
-        if (!asBorrowed(column0[i], child.cells[0]))
+        if (!Borrow(row, column0[i], child.cells[0]))
             copies.push_back(i);
         children.push_back(child);
     }
@@ -332,29 +323,13 @@ int ListboxRows::AppendChildren(int top, std::span<const std::string_view> colum
 int ListboxRows::AppendChildFields(int top, std::string_view fields, std::string_view marker,
                                    std::string_view column1) {
     const Top& row = m_tops[static_cast<std::size_t>(top)];
-    const std::uintptr_t base = Address(m_text.data());
-    // The offset of a text that lies inside one of the row's own cells, else -1.
-    auto lentAt = [&](std::string_view text) -> std::int64_t {
-        std::uintptr_t p = Address(text.data());
-        for (Text owner : row.cells) {
-            if (owner.size > 0 && p >= base + owner.at && p + text.size() <= base + owner.at + owner.size)
-                return static_cast<std::int64_t>(p - base);
-        }
-        return -1;
-    };
-    const std::int64_t fieldsAt = fields.empty() ? -1 : lentAt(fields);
-    const std::int64_t parentAt = column1.empty() ? 0 : lentAt(column1);
-    if (top != m_batchTop || m_batchRemoved > 0 || fieldsAt < 0 || parentAt < 0 || m_unpublishedTops > 0)
+    Text lent, parent;
+    if (top != m_batchTop || m_batchRemoved > 0 || m_unpublishedTops > 0 || fields.empty() ||
+        !Borrow(row, fields, lent) || !Borrow(row, column1, parent))
         return AppendChildren(top, SplitFields(fields, marker), column1);
 
     // Every name lies inside the row's own cell: each child row is two offsets, made as the fields
     // are found. Nothing is stored, so nothing moves while they are.
-    Text parent;
-    if (!column1.empty()) {
-        parent.at = static_cast<std::uint32_t>(parentAt);
-        parent.size = static_cast<std::uint32_t>(column1.size()) & 0x7fffffff;
-        parent.borrowed = 1;
-    }
     auto& children = MakeChildren(top);
     const std::size_t first = children.size();
     children.reserve(first + static_cast<std::size_t>(CountFields(fields, marker))); // one block, no copies
@@ -362,11 +337,8 @@ int ListboxRows::AppendChildFields(int top, std::string_view fields, std::string
     const char* const text = m_text.data();
     ForEachField(fields, marker, [&](std::string_view name) {
         Child child;
-        if (!name.empty()) {
-            child.cells[0].at = static_cast<std::uint32_t>(name.data() - text);
-            child.cells[0].size = static_cast<std::uint32_t>(name.size()) & 0x7fffffff;
-            child.cells[0].borrowed = 1;
-        }
+        if (!name.empty())
+            child.cells[0] = Borrowed(static_cast<std::size_t>(name.data() - text), name.size());
         child.cells[1] = parent;
         children.push_back(child);
     });

@@ -157,6 +157,15 @@ private:
     Text& TextAt(Place place, int column);
 
     std::string_view View(Text text) const { return {m_text.data() + text.at, text.size}; }
+    static Text Borrowed(std::size_t at, std::size_t size) {
+        Text text;
+        text.at = static_cast<std::uint32_t>(at);
+        text.size = static_cast<std::uint32_t>(size) & 0x7fffffff;
+        text.borrowed = 1;
+        return text;
+    }
+    // True when `text` is empty or lies inside a cell of `row`, and then what a cell borrowing it holds.
+    bool Borrow(const Top& row, std::string_view text, Text& borrowed) const;
     // Copies `text` into m_text (it may lie in m_text itself).
     Text Store(std::string_view text);
     void Release(Text text);

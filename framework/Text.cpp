@@ -20,10 +20,7 @@ char FoldAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool HasAsciiLetter(std::string_view text) {
-    return std::any_of(text.begin(), text.end(),
-                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
-}
+using fields_detail::HasAsciiLetter;
 
 // Finds `needle` in `hay` from `from` on, ASCII letters compared without case. Markers without
 // letters (the common case: "<>", "</>", ".") take the plain search.

@@ -16,9 +16,7 @@ e2e_start_host
 host=$(window_of Illustrator Illustrator)
 e2e_start_palette
 
-xmessage -name other -title other "another application" &
-E2E_PIDS+=($!)
-wait_until 10 active_class_is Xmessage || fail "the other window did not take the front"
+e2e_start_other_application
 wait_until 3 palette_hidden || fail "the palette stayed on screen behind another application"
 
 activate "$host"

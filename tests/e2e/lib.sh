@@ -129,6 +129,15 @@ active_class_is() {
     [ "$(active_class)" = "$1" ]
 }
 
+# Puts another application (an xmessage window) in front and waits until it is; its window id is left
+# in E2E_OTHER.
+e2e_start_other_application() {
+    xmessage -name other -title other "another application" &
+    E2E_PIDS+=($!)
+    wait_until 10 active_class_is Xmessage || fail "the other window did not take the front"
+    E2E_OTHER=$(xdotool search --onlyvisible --class '^Xmessage$' | head -n1)
+}
+
 # Starts the host stand-in with its journal in the test's folder; waits for its window and socket.
 e2e_start_host() {
     "$KORVANE_HOST" --journal "$E2E_TMP/journal" "$@" 2>>"$E2E_TMP/host.err" &

@@ -25,9 +25,7 @@ e2e_start_palette
 export QT_QPA_PLATFORM=xcb
 
 # Another application in front hides the palette; a second launch brings it forward and ends.
-xmessage -name other -title other "another application" &
-E2E_PIDS+=($!)
-wait_until 10 active_class_is Xmessage || fail "the other window did not take the front"
+e2e_start_other_application
 wait_until 3 palette_hidden || fail "the palette stayed on screen behind another application"
 status=0
 timeout 10 "$KORVANE" 2>"$E2E_TMP/second.err" || status=$?
