@@ -403,6 +403,25 @@ void Listbox::AddFolder(std::string_view text) {
     m_lastIndex = Rows().AppendTop(text, true);
 }
 
+void Listbox::InsertRow(int row, std::string_view text) {
+    InsertTop(row, text, false);
+}
+
+void Listbox::InsertFolder(int row, std::string_view text) {
+    InsertTop(row, text, true);
+}
+
+void Listbox::InsertTop(int row, std::string_view text, bool folder) {
+    ListboxRows& rows = Rows();
+    if (row == rows.RowCount()) {
+        m_lastIndex = rows.AppendTop(text, folder);
+        return;
+    }
+    if (!rows.Valid(row) || rows.Locate(row).child >= 0)
+        return; // only between top-level rows
+    m_lastIndex = rows.InsertTop(rows.Locate(row).top, text, folder);
+}
+
 void Listbox::RemoveRow(int row) {
     Rows().RemoveRow(row);
 }

@@ -104,6 +104,10 @@ public:
     void ReserveRows(int rows, std::size_t textBytes);
     // Appends a closed folder row at the end of the top level.
     void AddFolder(std::string_view text);
+    // Insert a plain or a closed folder row at the top level, at flat row `row`: a top-level row's
+    // index, or ListCount() for the end. The rows from there move down by one.
+    void InsertRow(int row, std::string_view text);
+    void InsertFolder(int row, std::string_view text);
     void RemoveRow(int row);
     void DeleteAllRows();
 
@@ -137,6 +141,9 @@ public:
     int TopRow();
     void SetTopRow(int row);
 
+    // The rows as plain data, for reading.
+    const ListboxRows& RowStore() const { return Rows(); }
+
     // What the view shows, for tests and the platform; rows added so far are published to it first.
     ListboxModel& Model();
     QTreeView* View();
@@ -148,6 +155,7 @@ private:
     friend class RowDelegate;
     ListboxRows& Rows();
     const ListboxRows& Rows() const;
+    void InsertTop(int row, std::string_view text, bool folder);
     friend class ListboxMenuFilter;
     // Shows the contextual menu of `row` at the screen point (x, y) and runs the item chosen.
     void PopUpContextualMenu(int row, int x, int y);

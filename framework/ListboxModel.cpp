@@ -1,5 +1,7 @@
-// ListboxModel: internal ids tell the two levels apart: 0 for a top-level row, top + 1 for a child of
-// top-level row `top`.
+// ListboxModel: internal ids tell the two levels apart: 0 for a top-level row, and for a child row
+// its folder row's child list + 1. The list, unlike the folder row's place, stays the same while
+// top-level rows come and go above it, so the view's persistent indexes of child rows (the
+// selection, the current row) stay right without being told.
 #include "framework/ListboxModel.h"
 
 namespace fw {
@@ -27,7 +29,7 @@ void ListboxModel::BeginRemove(int top, int first, int last) {
 
 void ListboxModel::CellChanged(int top, int child, int column) {
     QModelIndex changed =
-        child < 0 ? createIndex(top, column, quintptr(0)) : createIndex(child, column, quintptr(top) + 1);
+        child < 0 ? createIndex(top, column, quintptr(0)) : createIndex(child, column, ChildId(top));
     emit dataChanged(changed, changed, {Qt::DisplayRole});
 }
 
@@ -52,13 +54,13 @@ QModelIndex ListboxModel::index(int row, int column, const QModelIndex& parent) 
         return {}; // child rows have no children
     if (row >= m_rows.ShownChildren(parent.row()))
         return {};
-    return createIndex(row, column, quintptr(parent.row()) + 1);
+    return createIndex(row, column, ChildId(parent.row()));
 }
 
 QModelIndex ListboxModel::parent(const QModelIndex& child) const {
     if (!child.isValid() || child.internalId() == 0)
         return {};
-    return TopIndex(static_cast<int>(child.internalId() - 1));
+    return TopIndex(TopOfChild(child));
 }
 
 int ListboxModel::rowCount(const QModelIndex& parent) const {
@@ -86,6 +88,8 @@ QVariant ListboxModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || role != Qt::DisplayRole)
         return {};
     ListboxRows::Place place = PlaceOf(index);
+    if (place.top < 0)
+        return {};
     // Names that are not UTF-8 are shown with replacement characters; the cell keeps the bytes.
     std::string_view text = m_rows.CellAt(place, index.column());
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -100,7 +104,8 @@ Qt::ItemFlags ListboxModel::flags(const QModelIndex& index) const {
     // A row without a name (the one that ends the list or an opened folder) names nothing to run:
     // keyboard navigation passes over it. The view asks this of every row it lays out, so the bytes
     // are looked at rather than the text made.
-    if (ShowsEmpty(m_rows.CellAt(PlaceOf(index), 0)))
+    ListboxRows::Place place = PlaceOf(index);
+    if (place.top < 0 || ShowsEmpty(m_rows.CellAt(place, 0)))
         result &= ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     return result;
 }
@@ -110,8 +115,8 @@ int ListboxModel::RowOfIndex(const QModelIndex& index) const {
         return -1;
     if (index.internalId() == 0)
         return m_rows.RowOf(index.row());
-    int top = static_cast<int>(index.internalId() - 1);
-    if (index.row() >= m_rows.FlatChildren(top))
+    int top = TopOfChild(index);
+    if (top < 0 || index.row() >= m_rows.FlatChildren(top))
         return -1;
     return m_rows.RowOf(top) + 1 + index.row();
 }

@@ -41,10 +41,13 @@ private:
     void TopsWaiting() override;
 
     QModelIndex ParentIndex(int top) const { return top < 0 ? QModelIndex() : TopIndex(top); }
-    static ListboxRows::Place PlaceOf(const QModelIndex& index) {
-        return index.internalId() == 0
-                   ? ListboxRows::Place{index.row(), -1}
-                   : ListboxRows::Place{static_cast<int>(index.internalId() - 1), index.row()};
+    quintptr ChildId(int top) const { return quintptr(m_rows.ChildListOf(top)) + 1; }
+    int TopOfChild(const QModelIndex& child) const {
+        return m_rows.TopOfChildList(static_cast<std::uint32_t>(child.internalId() - 1));
+    }
+    ListboxRows::Place PlaceOf(const QModelIndex& index) const {
+        return index.internalId() == 0 ? ListboxRows::Place{index.row(), -1}
+                                       : ListboxRows::Place{TopOfChild(index), index.row()};
     }
 
     ListboxRows m_rows;

@@ -131,7 +131,9 @@ std::vector<ListboxRows::Child>& ListboxRows::MakeChildren(int top) {
         } else {
             row.children = static_cast<std::uint32_t>(m_childLists.size());
             m_childLists.emplace_back();
+            m_listOwners.push_back(-1);
         }
+        m_listOwners[row.children] = top;
     }
     return m_childLists[row.children];
 }
@@ -145,6 +147,7 @@ void ListboxRows::DropChildren(Top& top) {
     }
     std::vector<Child>().swap(m_childLists[top.children]); // gives the memory back
     m_freeChildLists.push_back(top.children);
+    m_listOwners[top.children] = -1;
     top.children = kNoChildren;
 }
 
@@ -213,6 +216,22 @@ int ListboxRows::AppendTop(std::string_view text, bool folder) {
     if (m_unpublishedTops++ == 0 && m_observer)
         m_observer->TopsWaiting();
     return m_rowCount - 1;
+}
+
+int ListboxRows::InsertTop(int at, std::string_view text, bool folder) {
+    FinishBatch();
+    Publish();
+    Top row;
+    row.cells[0] = Store(text);
+    row.folder = folder;
+    if (m_observer)
+        m_observer->BeginInsert(-1, at, at);
+    m_tops.insert(m_tops.begin() + at, row);
+    RebuildWeights();
+    RenumberListOwners(at);
+    if (m_observer)
+        m_observer->EndInsert();
+    return RowOf(at);
 }
 
 void ListboxRows::Publish() {
@@ -386,6 +405,7 @@ void ListboxRows::RemoveRow(int row) {
     DropChildren(gone);
     m_tops.erase(m_tops.begin() + place.top);
     RebuildWeights();
+    RenumberListOwners(place.top);
     if (m_observer)
         m_observer->EndRemove();
     CompactIfWasteful();
@@ -399,6 +419,7 @@ void ListboxRows::RemoveAll() {
     std::vector<Top>().swap(m_tops);
     std::vector<std::vector<Child>>().swap(m_childLists);
     std::vector<std::uint32_t>().swap(m_freeChildLists);
+    std::vector<int>().swap(m_listOwners);
     m_weights.Clear();
     m_rowCount = 0;
     std::string().swap(m_text);
@@ -427,6 +448,13 @@ void ListboxRows::RebuildWeights() {
         int weight = 1 + FlatChildren(top);
         m_weights.PushBack(weight);
         m_rowCount += weight;
+    }
+}
+
+void ListboxRows::RenumberListOwners(int top) {
+    for (; top < TopCount(); ++top) {
+        if (std::uint32_t list = m_tops[static_cast<std::size_t>(top)].children; list != kNoChildren)
+            m_listOwners[list] = top;
     }
 }
 

@@ -75,6 +75,9 @@ public:
     void Reserve(int tops, std::size_t textBytes);
     // Appends a top-level row; returns its flat row.
     int AppendTop(std::string_view text, bool folder);
+    // Inserts a top-level row so that it becomes top-level row `at` (0 ≤ at ≤ TopCount()); returns its
+    // flat row. Costs O(top-level rows): for a few rows that changed, not for a fill.
+    int InsertTop(int at, std::string_view text, bool folder);
     // Appends a child row under a top-level row; returns its flat row.
     int AppendChild(int top, std::string_view text);
     // Appends one child row per text of `column0` under `top`, each with `column1` in its second
@@ -119,6 +122,13 @@ public:
         const auto* children = ChildrenOf(top);
         int n = children ? static_cast<int>(children->size()) : 0;
         return top == m_batchTop ? n - m_batchRemoved : n;
+    }
+
+    // A top-level row's child list: a number that stays the same while the row has child rows,
+    // wherever the row moves; and the top-level row that holds a list now (-1 for none).
+    std::uint32_t ChildListOf(int top) const { return m_tops[static_cast<std::size_t>(top)].children; }
+    int TopOfChildList(std::uint32_t list) const {
+        return list < m_listOwners.size() ? m_listOwners[list] : -1;
     }
 
     // Bytes held for the cells' texts, slack included: for tests of what the list gives back.
@@ -173,6 +183,8 @@ private:
     void CompactIfWasteful();
     void Compact();
     void RebuildWeights();
+    // Tells each child list of the top-level rows from `top` on where its row now is.
+    void RenumberListOwners(int top);
     // EndBatch without the compaction: moves no text.
     void FinishBatch();
 
@@ -180,7 +192,8 @@ private:
     std::vector<Top> m_tops;
     std::vector<std::vector<Child>> m_childLists;
     std::vector<std::uint32_t> m_freeChildLists;
-    Fenwick m_weights; // per top-level row: 1 + its children in the flat list
+    std::vector<int> m_listOwners; // per child list: the top-level row holding it, -1 when free
+    Fenwick m_weights;             // per top-level row: 1 + its children in the flat list
     int m_rowCount = 0;
     int m_columns = 2;
     std::string m_text;      // every cell's bytes

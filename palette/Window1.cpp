@@ -10,7 +10,6 @@
 #include "framework/Platform.h"
 #include "framework/Runtime.h"
 #include "framework/Text.h"
-#include "palette/ScriptTree.h"
 #include "palette/menus/MenuBar1.h"
 #include "settings/Settings.h"
 
@@ -212,6 +211,11 @@ void Window1::setLB1() {
     std::vector<std::string> listedFolders;
     std::string listing = gMyScriptFolder ? MakeListing(*gMyScriptFolder, &listedFolders) : std::string();
     FollowScriptFolder(&listedFolders);
+    FillLB1(listing);
+}
+
+void Window1::FillLB1(const std::string& listing) {
+    fw::Listbox& list = fw::Need(LB1);
     if (listing.empty()) {
         my_msgbox(kNothingToList);
         return;
@@ -253,40 +257,38 @@ void Window1::LB1_CollapseRow(std::int32_t row) {
 
 // The whole name of a row and where it lives, for a row whose name the list cuts off.
 std::string Window1::RowHelp(std::int32_t row) {
-    fw::Listbox& list = fw::Need(LB1);
-    std::string name = list.Cell(row, 0);
-    if (name.empty() || !gMyScriptFolder)
-        return name;
-    // A child row keeps its folder's name in its second cell; a top-level row keeps its child list
-    // (or nothing) there.
-    std::string parent = list.IsChildRow(row) ? list.Cell(row, 1) : std::string();
-    fw::FolderItemRef folder = parent.empty() ? gMyScriptFolder : gMyScriptFolder->Child(parent);
-    fw::FolderItemRef item = folder ? folder->Child(name) : nullptr;
+    std::optional<ScriptRow> script = RowAt(row);
+    if (!script || script->name.empty())
+        return {};
+    std::string name(script->name);
+    fw::FolderItemRef item = m_scripts.ItemOf(*script);
     return item ? name + "\n" + item->AbsolutePath() : name;
+}
+
+std::optional<ScriptRow> Window1::RowAt(std::int32_t row) const {
+    if (!LB1)
+        return std::nullopt;
+    return ScriptFolder::RowAt(LB1->RowStore(), row);
 }
 
 // --- launching ---
 
 void Window1::LB1_DoubleClick() {
     fw::Listbox& list = fw::Need(LB1);
-    if (list.ListIndex() < 0)
+    const int row = list.ListIndex();
+    if (row < 0)
         return; // nothing selected
-    bool wasOpen = list.Expanded(list.ListIndex());
-    list.SetExpanded(list.ListIndex(), !list.Expanded(list.ListIndex()));
-    if (list.Expanded(list.ListIndex()))
+    const bool wasOpen = list.Expanded(row);
+    list.SetExpanded(row, !wasOpen);
+    if (list.Expanded(row))
         return; // a folder row just opened
     if (wasOpen)
         return; // a folder row just closed; it names no script
-    std::string parent = list.Cell(list.ListIndex(), 1);
-    std::string name = list.Cell(list.ListIndex(), 0);
+    std::string parent = list.Cell(row, 1);
+    std::string name = list.Cell(row, 0);
     if (name.empty())
         return;
-    fw::FolderItemRef item;
-    if (!parent.empty())
-        item = fw::Need(fw::Need(gMyScriptFolder).Child(parent)).Child(name);
-    else
-        item = fw::Need(gMyScriptFolder).Child(name);
-    goscript(item, name);
+    goscript(m_scripts.Lookup(parent, name), name);
 }
 
 void Window1::goscript(const fw::FolderItemRef& item, const std::string& name) {
@@ -294,13 +296,19 @@ void Window1::goscript(const fw::FolderItemRef& item, const std::string& name) {
         my_msgbox(name + kNotFound);
         return;
     }
-    std::string extension = fw::NthField(name, ".", fw::CountFields(name, "."));
-    if (fw::TextEquals(extension, "scpt"))
+    switch (RunKindOf(name)) {
+    case RunKind::AppleScript:
         TellNotRun(name, bridge::CallTelling("goas", {item->AbsolutePath()}));
-    else if (fw::TextEquals(extension, "app"))
+        break;
+    case RunKind::Launch:
         item->Launch(true);
-    else if (fw::TextEquals(extension, "jsx") || fw::TextEquals(extension, "js"))
+        break;
+    case RunKind::JavaScript:
         TellNotRun(name, bridge::CallTelling("gojs", {item->AbsolutePath()}));
+        break;
+    case RunKind::Nothing:
+        break;
+    }
 }
 
 void Window1::TellNotRun(const std::string& name, const bridge::Outcome& outcome) {
@@ -364,25 +372,17 @@ void Window1::LoadShortcuts() {
                   << std::endl;
 }
 
-std::string Window1::ScriptPathOfRow(std::int32_t row) {
-    if (!LB1)
-        return {};
-    std::string name = LB1->Cell(row, 0);
-    if (name.empty() || LB1->IsFolder(row))
-        return {};
-    // A child row keeps its folder's name in its second cell.
-    return LB1->IsChildRow(row) ? LB1->Cell(row, 1) + "/" + name : name;
-}
-
 bool Window1::RowTakesShortcut(std::int32_t row) {
-    return gMyScriptFolder && !ScriptPathOfRow(row).empty();
+    std::optional<ScriptRow> script = RowAt(row);
+    return gMyScriptFolder && script && script->kind == ScriptRow::Kind::Entry;
 }
 
 std::string Window1::RowShortcut(std::int32_t row) {
     // Asked while the list draws: nothing here may throw.
     if (!gMyScriptFolder || gShortcuts.Entries().empty())
         return {};
-    std::string relative = ScriptPathOfRow(row);
+    std::optional<ScriptRow> script = RowAt(row);
+    std::string relative = script ? script->RelativePath() : std::string();
     return relative.empty() ? std::string() : gShortcuts.KeysOf(gMyScriptFolder->AbsolutePath(), relative);
 }
 
@@ -391,8 +391,9 @@ void Window1::SetShortcutForRow(std::int32_t row) {
     if (runtime.Quitting() || !RowTakesShortcut(row))
         return;
     const std::string folder = gMyScriptFolder->AbsolutePath();
-    const std::string relative = ScriptPathOfRow(row);
-    const std::string name = fw::Need(LB1).Cell(row, 0);
+    const ScriptRow script = *RowAt(row);
+    const std::string relative = script.RelativePath();
+    const std::string name(script.name);
 
     fw::ShortcutDialog dialog;
     dialog.Title = kShortcutTitle;
@@ -492,17 +493,8 @@ void Window1::ShortcutPressed(const std::string& keys) {
     if (relative.empty())
         return;
     // The lookup of a double-click: the script folder's entry, or an entry of one of its folders.
-    std::string::size_type slash = relative.find('/');
-    fw::FolderItemRef item;
-    std::string name;
-    if (slash == std::string::npos) {
-        name = relative;
-        item = fw::Need(gMyScriptFolder).Child(name);
-    } else {
-        name = relative.substr(slash + 1);
-        item = fw::Need(fw::Need(gMyScriptFolder).Child(relative.substr(0, slash))).Child(name);
-    }
-    goscript(item, name);
+    auto [inFolder, name] = ScriptFolder::SplitRelativePath(relative);
+    goscript(m_scripts.Lookup(inFolder, name), std::string(name));
 }
 
 // --- messages ---

@@ -10,10 +10,12 @@
 #include "framework/Menu.h"
 #include "framework/Platform.h"
 #include "framework/Window.h"
+#include "palette/ScriptFolder.h"
 #include "settings/Shortcuts.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,7 +50,12 @@ public:
     ~Window1() override;
 
     fw::FolderItemRef gMyPref;
-    fw::FolderItemRef gMyScriptFolder;
+
+private:
+    ScriptFolder m_scripts; // the script folder, what its rows are and what running a file means
+
+public:
+    fw::FolderItemRef& gMyScriptFolder = m_scripts.folder;
     std::string gAiver;
     // The scripts' keyboard shortcuts, and the file that keeps them (nil until Open).
     settings::ShortcutTable gShortcuts;
@@ -100,6 +107,14 @@ public:
     // row in view wherever those rows are still there. Unless `always`, a list that is already empty
     // for want of anything to list stays so without a second message.
     void ReloadLB1(bool always);
+    // Brings LB1 in line with `listing`, the folder's listing now, by replacing only the top-level rows whose
+    // entries changed. False, with nothing changed in the list, when that is not the way: an empty list,
+    // nothing to list now, or so much changed that a fill is cheaper.
+    bool UpdateLB1(const std::string& listing);
+    // setLB1's rows from a listing made already, into an empty LB1; the message when it is empty.
+    void FillLB1(const std::string& listing);
+    // Opens again the top-level folder rows [firstTop, endTop) named in `names`, one per name given.
+    void ReopenFolders(int firstTop, int endTop, std::multiset<std::string>& names);
 
     // Row actions (Window1RowActions.cpp): LB1's contextual menu.
     std::vector<std::string> LB1_ConstructContextualMenu(int row);
@@ -121,8 +136,8 @@ public:
 
 private:
     fw::MenuItemRef MenuItemNamed(const char* name);
-    // The row's script as the shortcuts name it, "name" or "folder/name"; empty for none.
-    std::string ScriptPathOfRow(std::int32_t row);
+    // What the row stands for; nothing for a row that does not exist.
+    std::optional<ScriptRow> RowAt(std::int32_t row) const;
     void LoadShortcuts();
     // Holds the keys the script folder's shortcuts need while the front is ours, none otherwise;
     // returns those that could not be taken.

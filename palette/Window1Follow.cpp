@@ -1,7 +1,7 @@
 // Window1 following its script folder: a watcher on the folder and its listed folders, and a rebuild
 // of the list that keeps what the user had open, selected and in view.
 #include "app/Runtime.h"
-#include "palette/RowKeys.h"
+#include "framework/Text.h"
 #include "palette/Window1.h"
 
 #include <filesystem>
@@ -70,40 +70,83 @@ void Window1::ReloadLB1(bool always) {
         FollowScriptFolder(nullptr);
         return;
     }
-
-    const std::vector<RowKey> before = KeysOf(list);
-    std::multiset<std::string> open;
-    for (std::size_t row = 0; row < before.size(); ++row) {
-        if (before[row].top && list.Expanded(static_cast<int>(row)))
-            open.insert(before[row].name);
-    }
-    auto keyAt = [&](int row) -> std::optional<RowKey> {
-        if (row < 0 || row >= static_cast<int>(before.size()))
-            return std::nullopt;
-        return before[static_cast<std::size_t>(row)];
-    };
-    const std::optional<RowKey> selected = keyAt(list.ListIndex());
+    const std::optional<RowKey> selected = ScriptFolder::KeyOf(list.RowStore(), list.ListIndex());
     const int topRow = list.TopRow();
-    const std::optional<RowKey> top = keyAt(topRow);
+    const std::optional<RowKey> top = ScriptFolder::KeyOf(list.RowStore(), topRow);
 
-    setLB1();
-
-    // Bottom first: opening a row inserts below it, so the rows still to be looked at keep their places.
-    for (int row = list.ListCount() - 1; row >= 0 && !open.empty(); --row) {
-        auto found = open.find(list.Cell(row, 0));
-        if (found == open.end())
-            continue;
-        list.SetExpanded(row, true);
-        if (list.Expanded(row))
-            open.erase(found);
+    FollowScriptFolder(nullptr); // the folder itself before the scan, so that no change after it goes unseen
+    std::vector<std::string> listedFolders;
+    const std::string listing =
+        gMyScriptFolder ? MakeListing(*gMyScriptFolder, &listedFolders) : std::string();
+    FollowScriptFolder(&listedFolders);
+    if (!UpdateLB1(listing)) {
+        // Filled afresh, as setLB1 fills it: the folder rows that were open open again.
+        std::multiset<std::string> open;
+        for (int t = 0; t < list.RowStore().TopCount(); ++t) {
+            if (list.RowStore().ExpandedFlag(t))
+                open.emplace(list.RowStore().CellAt({t, -1}, 0));
+        }
+        list.DeleteAllRows();
+        FillLB1(listing);
+        ReopenFolders(0, list.RowStore().TopCount(), open);
     }
-    const std::vector<RowKey> after = KeysOf(list);
-    list.SetListIndex(RowOf(after, selected));
-    int newTop = RowOf(after, top);
+
+    if (list.ListIndex() < 0)
+        list.SetListIndex(ScriptFolder::RowOf(list.RowStore(), selected));
+    int newTop = ScriptFolder::RowOf(list.RowStore(), top);
     if (newTop < 0 && topRow >= 0)
         newTop = std::min(topRow, list.ListCount() - 1); // the row in view went: keep the place
     if (newTop >= 0)
         list.SetTopRow(newTop);
+}
+
+bool Window1::UpdateLB1(const std::string& listing) {
+    fw::Listbox& list = fw::Need(LB1);
+    if (list.ListCount() == 0 || listing.empty())
+        return false; // a fill makes the rows, or says that there is nothing to list
+
+    // Only the top-level rows whose entries changed are replaced; a run of many is read afresh.
+    const ListingChange change = ScriptFolder::Compare(list.RowStore(), listing);
+    constexpr int kMostRowsReplaced = 256;
+    if (change.removed + change.added > kMostRowsReplaced)
+        return false;
+    std::multiset<std::string> open;
+    for (int t = change.first + change.removed - 1; t >= change.first; --t) {
+        const int row = list.RowStore().RowOf(t);
+        if (list.Expanded(row)) {
+            open.emplace(list.RowStore().CellAt({t, -1}, 0));
+            list.SetExpanded(row, false);
+        }
+        list.RemoveRow(row);
+    }
+    for (int i = 0; i < change.added; ++i) {
+        const int t = change.first + i;
+        auto [name, children] = SplitEntry(change.entries[static_cast<std::size_t>(t)]);
+        const int row = list.RowStore().RowOf(t);
+        if (!children.empty()) {
+            list.InsertFolder(row, "");
+            list.SetCell(row, 1, children);
+            list.SetCell(row, 0, name);
+        } else {
+            list.InsertRow(row, name);
+        }
+    }
+    ReopenFolders(change.first, change.first + change.added, open);
+    return true;
+}
+
+void Window1::ReopenFolders(int firstTop, int endTop, std::multiset<std::string>& names) {
+    fw::Listbox& list = fw::Need(LB1);
+    // Bottom first: opening a row inserts below it, so the rows still to be looked at keep their places.
+    for (int t = endTop - 1; t >= firstTop && !names.empty(); --t) {
+        auto found = names.find(std::string(list.RowStore().CellAt({t, -1}, 0)));
+        if (found == names.end())
+            continue;
+        const int row = list.RowStore().RowOf(t);
+        list.SetExpanded(row, true);
+        if (list.Expanded(row))
+            names.erase(found);
+    }
 }
 
 } // namespace korvane

@@ -1,8 +1,6 @@
 // Window1's row actions: the contextual menu of a row of LB1, with what fits the row.
 #include "app/Runtime.h"
 #include "framework/Platform.h"
-#include "framework/Text.h"
-#include "palette/RowKeys.h"
 #include "palette/Window1.h"
 
 namespace korvane {
@@ -17,66 +15,28 @@ constexpr const char* kSetShortcut = "ショートカットを設定…";
 constexpr const char* kSeparator = "-";
 constexpr const char* kNoEditor = "テキストエディタが見つかりませんでした。";
 
-// What a row stands for: its place in the tree and the item on disk it names.
-struct RowTarget {
-    RowKey key;
-    bool folderRow = false; // a top-level row that opens
-    fw::FolderItemRef item; // nil when the row names nothing that can be looked up
-};
-
-std::optional<RowTarget> TargetOf(fw::Listbox& list, const fw::FolderItemRef& scriptFolder, int row) {
-    std::vector<RowKey> keys = KeysOf(list);
-    if (row < 0 || row >= static_cast<int>(keys.size()))
-        return std::nullopt;
-    RowTarget target{keys[static_cast<std::size_t>(row)], false, nullptr};
-    if (target.key.name.empty())
-        return std::nullopt; // a blank row
-    target.folderRow = target.key.top && !list.Cell(row, 1).empty();
-    if (!scriptFolder)
-        return target;
-    if (target.key.top) {
-        target.item = scriptFolder->Child(target.key.name);
-    } else if (fw::FolderItemRef folder = scriptFolder->Child(target.key.parent)) {
-        target.item = folder->Child(target.key.name);
-    }
-    return target;
-}
-
-// What a double-click on the row would run.
-bool Runnable(const RowTarget& target) {
-    if (target.folderRow)
-        return false;
-    const std::string& name = target.key.name;
-    std::string extension = fw::NthField(name, ".", fw::CountFields(name, "."));
-    for (const char* known : {"scpt", "app", "jsx", "js"}) {
-        if (fw::TextEquals(extension, known))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 std::vector<std::string> Window1::LB1_ConstructContextualMenu(int row) {
-    fw::Listbox& list = fw::Need(LB1);
     if (row < 0)
         return {kReload}; // below the rows: the list itself
-    std::optional<RowTarget> target = TargetOf(list, gMyScriptFolder, row);
-    if (!target)
+    std::optional<ScriptRow> script = RowAt(row);
+    if (!script || script->kind == ScriptRow::Kind::Blank)
         return {};
+    fw::FolderItemRef item = m_scripts.ItemOf(*script);
     std::vector<std::string> items;
-    if (Runnable(*target)) {
+    if (script->Run() != RunKind::Nothing) {
         items.push_back(kRun);
         if (RowTakesShortcut(row))
             items.push_back(kSetShortcut);
         items.push_back(kSeparator);
     }
-    if (target->item && target->item->Exists()) {
+    if (item && item->Exists()) {
         items.push_back(kShowInFileManager);
-        if (!target->item->Directory())
+        if (!item->Directory())
             items.push_back(kOpenInEditor);
     }
-    if (target->item)
+    if (item)
         items.push_back(kCopyPath);
     if (!items.empty() && items.back() != kSeparator)
         items.push_back(kSeparator);
@@ -85,13 +45,12 @@ std::vector<std::string> Window1::LB1_ConstructContextualMenu(int row) {
 }
 
 void Window1::LB1_ContextualMenuAction(int row, const std::string& text) {
-    fw::Listbox& list = fw::Need(LB1);
     if (text == kReload) {
         ReloadLB1(true);
         return;
     }
     if (text == kRun) {
-        list.SetListIndex(row);
+        fw::Need(LB1).SetListIndex(row);
         LB1_DoubleClick();
         return;
     }
@@ -99,11 +58,12 @@ void Window1::LB1_ContextualMenuAction(int row, const std::string& text) {
         SetShortcutForRow(row);
         return;
     }
-    std::optional<RowTarget> target = TargetOf(list, gMyScriptFolder, row);
-    if (!target || !target->item)
+    std::optional<ScriptRow> script = RowAt(row);
+    fw::FolderItemRef item = script ? m_scripts.ItemOf(*script) : nullptr;
+    if (!item)
         return;
     fw::Platform& platform = Runtime::Current().GetPlatform();
-    const std::string path = target->item->AbsolutePath();
+    const std::string path = item->AbsolutePath();
     if (text == kShowInFileManager) {
         platform.ShowInFileManager(path);
     } else if (text == kOpenInEditor) {

@@ -1,5 +1,5 @@
 // The listing string made from a fixture script folder.
-#include "palette/ScriptTree.h"
+#include "palette/ScriptFolder.h"
 #include "tests/support/TempDir.h"
 
 #include <algorithm>

@@ -88,6 +88,33 @@ TEST_F(FollowTest, RemovalsAndRenamesShowAndASelectionWhoseRowWentIsDropped) {
     EXPECT_EQ(NamesOf(list), (Names{"d.jsx", "Kit", "a.jsx", "k.jsx", "", "Other", "o.jsx", "", ""}));
 }
 
+// A change replaces only the rows of the entries that changed: the view keeps every other row as
+// it was (a persistent index survives only rows that were not taken away and put back).
+TEST_F(FollowTest, RowsWhoseEntriesDidNotChangeAreLeftAlone) {
+    Window1& w = open({"a.jsx", "Tools/t.jsx", "Zeta/z.jsx", "zz.jsx"});
+    fw::Listbox& list = *w.LB1;
+    ASSERT_EQ(NamesOf(list), (Names{"a.jsx", "Tools", "Zeta", "zz.jsx", ""}));
+    list.SetExpanded(2, true); // Zeta
+    list.SetListIndex(3);      // z.jsx, inside Zeta
+    fw::ListboxModel& model = list.Model();
+    QPersistentModelIndex zeta(model.IndexOfRow(2)), z(model.IndexOfRow(3)), zz(model.IndexOfRow(5));
+    QPersistentModelIndex tools(model.IndexOfRow(1));
+
+    scripts.file("m.jsx");       // a new top-level row between a.jsx and Tools
+    scripts.file("Tools/u.jsx"); // Tools' child list changes: its row is replaced
+    ASSERT_TRUE(settle(w));
+
+    EXPECT_EQ(NamesOf(list), (Names{"a.jsx", "m.jsx", "Tools", "Zeta", "z.jsx", "", "zz.jsx", ""}));
+    EXPECT_EQ(list.Cell(2, 1), "t.jsx<>u.jsx<>");
+    for (const QPersistentModelIndex* kept : {&zeta, &z, &zz})
+        EXPECT_TRUE(kept->isValid());
+    EXPECT_EQ(zz.data().toString(), "zz.jsx");
+    EXPECT_EQ(model.RowOfIndex(z), 4);
+    EXPECT_FALSE(tools.isValid()) << "the changed row was replaced";
+    EXPECT_EQ(list.ListIndex(), 4) << "the selection moved with its row";
+    EXPECT_EQ(rebuilds, 1);
+}
+
 TEST_F(FollowTest, ABurstOfAThousandFilesIsOneRebuild) {
     Window1& w = open({"a.jsx"});
     // Made without the event loop running, as an unzip outpaces it.
