@@ -9,13 +9,13 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
-#include <QGridLayout>
 #include <QKeyEvent>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -68,29 +68,48 @@ void ShowMessage(Window* parent, const std::string& text) {
 }
 
 std::shared_ptr<FolderItem> ChooseFolder(Window* parent, const SelectFolderDialog& request) {
-    QFileDialog dialog(ParentWidget(parent));
+    // A dialog of our own holding the prompt and, below it, the toolkit's file dialog as a plain
+    // widget: the file dialog's layout is its own business and changes from one Qt release to the next.
+    QDialog dialog(ParentWidget(parent));
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
-    // The desktop's own dialogs (through portals) cannot be kept above the host and the palette.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.resize(720, 460);
     dialog.setWindowTitle(QtText(request.Title));
+    auto* folders = new QFileDialog(&dialog);
+    folders->setWindowFlags(Qt::Widget);
+    // The desktop's own dialogs (through portals) can neither be kept above the host and the palette
+    // nor be held inside another window.
+    folders->setOption(QFileDialog::DontUseNativeDialog);
+    folders->setFileMode(QFileDialog::Directory);
+    folders->setOption(QFileDialog::ShowDirsOnly);
     if (request.InitialDirectory) {
         const std::string path = request.InitialDirectory->AbsolutePath();
-        dialog.setDirectory(QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size()))));
+        folders->setDirectory(
+            QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size()))));
     }
     if (!request.ActionButtonCaption.empty())
-        dialog.setLabelText(QFileDialog::Accept, QtText(request.ActionButtonCaption));
+        folders->setLabelText(QFileDialog::Accept, QtText(request.ActionButtonCaption));
+
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     if (!request.PromptText.empty()) {
-        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
-            auto* prompt = new QLabel(QtText(request.PromptText), &dialog);
-            grid->addWidget(prompt, grid->rowCount(), 0, 1, grid->columnCount());
-        }
+        auto* prompt = new QLabel(QtText(request.PromptText), &dialog);
+        prompt->setObjectName(QStringLiteral("prompt"));
+        prompt->setWordWrap(true);
+        // Inset as the file dialog insets what it holds, so that the prompt lines up with it.
+        const QStyle* style = folders->style();
+        prompt->setContentsMargins(style->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, folders),
+                                   style->pixelMetric(QStyle::PM_LayoutTopMargin, nullptr, folders),
+                                   style->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, folders), 0);
+        layout->addWidget(prompt);
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    layout->addWidget(folders);
+    // The file dialog's own buttons (and Return, Escape) end it; its answer is the outer dialog's.
+    QObject::connect(folders, &QDialog::finished, &dialog, &QDialog::done);
+    dialog.resize(720, 460);
+
+    if (dialog.exec() != QDialog::Accepted || folders->selectedFiles().isEmpty())
         return nullptr;
-    QByteArray path = QFile::encodeName(dialog.selectedFiles().first());
+    QByteArray path = QFile::encodeName(folders->selectedFiles().first());
     return GetFolderItem(std::string(path.constData(), static_cast<std::size_t>(path.size())));
 }
 

@@ -20,7 +20,7 @@ namespace qtdialogs {
 // A box with `text` and an OK button; returns once the user dismisses it.
 void ShowMessage(Window* parent, const std::string& text);
 
-// A folder chooser titled `request.Title`, with `request.PromptText` shown in it and the
+// A folder chooser titled `request.Title`, with `request.PromptText` above the folders and the
 // accept button captioned `request.ActionButtonCaption` (empty: the toolkit's caption), opening in
 // `request.InitialDirectory` when it is given. The chosen folder; nil for cancel.
 std::shared_ptr<FolderItem> ChooseFolder(Window* parent, const SelectFolderDialog& request);
