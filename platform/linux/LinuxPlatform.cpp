@@ -1,11 +1,11 @@
-// The framework's platform on Linux: Qt's own widget dialogs, the desktop's opener (xdg-open), the
+// The framework's platform on Linux: the framework's Qt dialogs, the desktop's opener (xdg-open), the
 // file manager over D-Bus, the text editor from the desktop's entries, the clipboard, type codes in
 // an extended attribute, the quit signals, and keys taken from the X server.
 #include "framework/Dialogs.h"
 #include "framework/FolderItem.h"
 #include "framework/Platform.h"
 #include "framework/Process.h"
-#include "framework/Window.h"
+#include "framework/QtDialogs.h"
 #include "platform/linux/KeyGrabs.h"
 #include "platform/linux/QuitSignals.h"
 #include "platform/linux/SingleInstance.h"
@@ -16,19 +16,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFile>
-#include <QFileDialog>
-#include <QGridLayout>
 #include <QGuiApplication>
-#include <QKeyEvent>
-#include <QKeySequenceEdit>
-#include <QLabel>
-#include <QMainWindow>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QVBoxLayout>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -42,136 +31,18 @@ namespace {
 
 constexpr const char* kTypeAttribute = "user.mactype";
 
-QWidget* ParentWidget(Window* parent) {
-    return parent != nullptr ? parent->NativeWindow() : nullptr;
-}
-
-QString QtText(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// The toolkit's key-sequence editor, recording one combination: the last one pressed replaces what
-// was there, and recording ends with it (the editor would wait a second for up to three more).
-class CombinationEdit : public QKeySequenceEdit {
-public:
-    using QKeySequenceEdit::QKeySequenceEdit;
-    std::function<void()> recorded;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        // Escape on its own leaves the dialog, as it does in every dialog.
-        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-            event->ignore();
-            return;
-        }
-        QKeySequenceEdit::keyPressEvent(event);
-        QKeySequence sequence = keySequence();
-        if (sequence.isEmpty())
-            return; // modifiers only, so far
-        setKeySequence(QKeySequence(sequence[sequence.count() - 1]));
-        if (recorded)
-            recorded();
-    }
-};
-
-constexpr int kRemoved = 2; // the dialog's result for the remove button
-
 class LinuxPlatform : public Platform {
 public:
     void ShowMessage(Window* parent, const std::string& text) override {
-        QMessageBox box(ParentWidget(parent));
-        box.setWindowFlag(Qt::WindowStaysOnTopHint);
-        box.setIcon(QMessageBox::NoIcon);
-        box.setText(QtText(text));
-        box.setStandardButtons(QMessageBox::Ok);
-        box.exec();
+        qtdialogs::ShowMessage(parent, text);
     }
 
     FolderItemRef ChooseFolder(Window* parent, const SelectFolderDialog& request) override {
-        QFileDialog dialog(ParentWidget(parent));
-        dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
-        // The desktop's own dialogs (through portals) cannot be kept above the host and the palette.
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-        dialog.resize(720, 460);
-        dialog.setWindowTitle(QtText(request.Title));
-        if (request.InitialDirectory) {
-            const std::string path = request.InitialDirectory->AbsolutePath();
-            dialog.setDirectory(
-                QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size()))));
-        }
-        if (!request.ActionButtonCaption.empty())
-            dialog.setLabelText(QFileDialog::Accept, QtText(request.ActionButtonCaption));
-        if (!request.PromptText.empty()) {
-            if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
-                auto* prompt = new QLabel(QtText(request.PromptText), &dialog);
-                grid->addWidget(prompt, grid->rowCount(), 0, 1, grid->columnCount());
-            }
-        }
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return nullptr;
-        QByteArray path = QFile::encodeName(dialog.selectedFiles().first());
-        return GetFolderItem(std::string(path.constData(), static_cast<std::size_t>(path.size())));
+        return qtdialogs::ChooseFolder(parent, request);
     }
 
     ShortcutDialog::Result EditShortcut(Window* parent, const ShortcutDialog& request) override {
-        QDialog dialog(ParentWidget(parent));
-        dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
-        dialog.setWindowTitle(QtText(request.Title));
-        auto* layout = new QVBoxLayout(&dialog);
-        auto* prompt = new QLabel(QtText(request.PromptText), &dialog);
-        prompt->setWordWrap(true);
-        layout->addWidget(prompt);
-        auto* editor = new CombinationEdit(
-            QKeySequence::fromString(QtText(request.Keys), QKeySequence::PortableText), &dialog);
-        editor->setObjectName(QStringLiteral("keys"));
-        prompt->setBuddy(editor);
-        layout->addWidget(editor);
-        auto* conflict = new QLabel(&dialog);
-        conflict->setObjectName(QStringLiteral("conflict"));
-        conflict->setWordWrap(true);
-        layout->addWidget(conflict);
-        auto* buttons = new QDialogButtonBox(&dialog);
-        QPushButton* set = buttons->addButton(QtText(request.SetCaption), QDialogButtonBox::AcceptRole);
-        QPushButton* remove =
-            buttons->addButton(QtText(request.RemoveCaption), QDialogButtonBox::DestructiveRole);
-        buttons->addButton(QtText(request.CancelCaption), QDialogButtonBox::RejectRole);
-        set->setObjectName(QStringLiteral("set"));
-        remove->setObjectName(QStringLiteral("remove"));
-        remove->setEnabled(!request.Keys.empty());
-        layout->addWidget(buttons);
-        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-        QObject::connect(remove, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(kRemoved); });
-
-        auto keysNow = [editor] {
-            return editor->keySequence().toString(QKeySequence::PortableText).toStdString();
-        };
-        auto update = [&] {
-            std::string keys = keysNow();
-            set->setEnabled(!keys.empty());
-            std::string text =
-                keys.empty() || !request.ConflictText ? std::string() : request.ConflictText(keys);
-            conflict->setText(QtText(text));
-            conflict->setVisible(!text.empty());
-        };
-        QObject::connect(editor, &QKeySequenceEdit::keySequenceChanged, &dialog, update);
-        // Once a combination is recorded, Return sets it and Escape cancels; a click on the field
-        // records another.
-        editor->recorded = [&] {
-            update();
-            set->setDefault(true);
-            set->setFocus();
-        };
-        update();
-        editor->setFocus();
-        int outcome = dialog.exec();
-        if (outcome == QDialog::Accepted)
-            return {ShortcutDialog::Choice::Set, keysNow()};
-        if (outcome == kRemoved)
-            return {ShortcutDialog::Choice::Remove, {}};
-        return {};
+        return qtdialogs::EditShortcut(parent, request);
     }
 
     std::vector<KeyGrabFailure> GrabKeys(const std::vector<std::string>& keys,

@@ -3,16 +3,15 @@
 // and the toolkit's dialog itself.
 #include "framework/Keys.h"
 #include "framework/ListboxModel.h"
+#include "tests/support/Modal.h"
 #include "tests/support/Palette.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QImage>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -376,22 +375,8 @@ class NativeShortcutDialog : public ::testing::Test {
 protected:
     fw::ShortcutDialog::Result run(const fw::ShortcutDialog& request, std::function<void(QDialog&)> user) {
         std::unique_ptr<fw::Platform> platform = fw::MakeNativePlatform();
-        fw::ShortcutDialog::Result result;
-        // From inside an event loop of its own: a palette closed by an earlier test has ended the
-        // application's loop, and a modal loop would end at once.
-        QTimer::singleShot(0, [&] {
-            QTimer::singleShot(0, [&] {
-                auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                ASSERT_NE(dialog, nullptr);
-                user(*dialog);
-                if (dialog->isVisible())
-                    dialog->reject();
-            });
-            result = platform->EditShortcut(nullptr, request);
-            QCoreApplication::exit(0);
-        });
-        QCoreApplication::exec();
-        return result;
+        return RunModal<fw::ShortcutDialog::Result>([&] { return platform->EditShortcut(nullptr, request); },
+                                                    user);
     }
     static fw::ShortcutDialog Request(std::string keys) {
         fw::ShortcutDialog request;

@@ -1,0 +1,174 @@
+// The toolkit's widget dialogs: the message box, the folder dialog and the shortcut dialog.
+#include "framework/QtDialogs.h"
+
+#include "framework/FolderItem.h"
+#include "framework/Window.h"
+
+#include <QByteArray>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <functional>
+
+namespace fw::qtdialogs {
+namespace {
+
+QWidget* ParentWidget(Window* parent) {
+    return parent != nullptr ? parent->NativeWindow() : nullptr;
+}
+
+QString QtText(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The toolkit's key-sequence editor, recording one combination: the last one pressed replaces what
+// was there, and recording ends with it (the editor would wait a second for up to three more).
+class CombinationEdit : public QKeySequenceEdit {
+public:
+    using QKeySequenceEdit::QKeySequenceEdit;
+    std::function<void()> recorded;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        // Escape on its own leaves the dialog, as it does in every dialog.
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            event->ignore();
+            return;
+        }
+        QKeySequenceEdit::keyPressEvent(event);
+        QKeySequence sequence = keySequence();
+        if (sequence.isEmpty())
+            return; // modifiers only, so far
+        setKeySequence(QKeySequence(sequence[sequence.count() - 1]));
+        if (recorded)
+            recorded();
+    }
+};
+
+constexpr int kRemoved = 2; // the shortcut dialog's result for the remove button
+
+} // namespace
+
+void ShowMessage(Window* parent, const std::string& text) {
+    QMessageBox box(ParentWidget(parent));
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.setIcon(QMessageBox::NoIcon);
+    box.setText(QtText(text));
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+std::shared_ptr<FolderItem> ChooseFolder(Window* parent, const SelectFolderDialog& request) {
+    // A dialog of our own holding the prompt and, below it, the toolkit's file dialog as a plain
+    // widget: the file dialog's layout is its own business and changes from one Qt release to the next.
+    QDialog dialog(ParentWidget(parent));
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+    dialog.setWindowTitle(QtText(request.Title));
+    auto* folders = new QFileDialog(&dialog);
+    folders->setWindowFlags(Qt::Widget);
+    // The desktop's own dialogs (through portals) can neither be kept above the host and the palette
+    // nor be held inside another window.
+    folders->setOption(QFileDialog::DontUseNativeDialog);
+    folders->setFileMode(QFileDialog::Directory);
+    folders->setOption(QFileDialog::ShowDirsOnly);
+    if (request.InitialDirectory) {
+        const std::string path = request.InitialDirectory->AbsolutePath();
+        folders->setDirectory(
+            QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size()))));
+    }
+    if (!request.ActionButtonCaption.empty())
+        folders->setLabelText(QFileDialog::Accept, QtText(request.ActionButtonCaption));
+
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (!request.PromptText.empty()) {
+        auto* prompt = new QLabel(QtText(request.PromptText), &dialog);
+        prompt->setObjectName(QStringLiteral("prompt"));
+        prompt->setWordWrap(true);
+        // Inset as the file dialog insets what it holds, so that the prompt lines up with it.
+        const QStyle* style = folders->style();
+        prompt->setContentsMargins(style->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, folders),
+                                   style->pixelMetric(QStyle::PM_LayoutTopMargin, nullptr, folders),
+                                   style->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, folders), 0);
+        layout->addWidget(prompt);
+    }
+    layout->addWidget(folders);
+    // The file dialog's own buttons (and Return, Escape) end it; its answer is the outer dialog's.
+    QObject::connect(folders, &QDialog::finished, &dialog, &QDialog::done);
+    dialog.resize(720, 460);
+
+    if (dialog.exec() != QDialog::Accepted || folders->selectedFiles().isEmpty())
+        return nullptr;
+    QByteArray path = QFile::encodeName(folders->selectedFiles().first());
+    return GetFolderItem(std::string(path.constData(), static_cast<std::size_t>(path.size())));
+}
+
+ShortcutDialog::Result EditShortcut(Window* parent, const ShortcutDialog& request) {
+    QDialog dialog(ParentWidget(parent));
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+    dialog.setWindowTitle(QtText(request.Title));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* prompt = new QLabel(QtText(request.PromptText), &dialog);
+    prompt->setWordWrap(true);
+    layout->addWidget(prompt);
+    auto* editor = new CombinationEdit(
+        QKeySequence::fromString(QtText(request.Keys), QKeySequence::PortableText), &dialog);
+    editor->setObjectName(QStringLiteral("keys"));
+    prompt->setBuddy(editor);
+    layout->addWidget(editor);
+    auto* conflict = new QLabel(&dialog);
+    conflict->setObjectName(QStringLiteral("conflict"));
+    conflict->setWordWrap(true);
+    layout->addWidget(conflict);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* set = buttons->addButton(QtText(request.SetCaption), QDialogButtonBox::AcceptRole);
+    QPushButton* remove =
+        buttons->addButton(QtText(request.RemoveCaption), QDialogButtonBox::DestructiveRole);
+    buttons->addButton(QtText(request.CancelCaption), QDialogButtonBox::RejectRole);
+    set->setObjectName(QStringLiteral("set"));
+    remove->setObjectName(QStringLiteral("remove"));
+    remove->setEnabled(!request.Keys.empty());
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(remove, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(kRemoved); });
+
+    auto keysNow = [editor] {
+        return editor->keySequence().toString(QKeySequence::PortableText).toStdString();
+    };
+    auto update = [&] {
+        std::string keys = keysNow();
+        set->setEnabled(!keys.empty());
+        std::string text = keys.empty() || !request.ConflictText ? std::string() : request.ConflictText(keys);
+        conflict->setText(QtText(text));
+        conflict->setVisible(!text.empty());
+    };
+    QObject::connect(editor, &QKeySequenceEdit::keySequenceChanged, &dialog, update);
+    // Once a combination is recorded, Return sets it and Escape cancels; a click on the field
+    // records another.
+    editor->recorded = [&] {
+        update();
+        set->setDefault(true);
+        set->setFocus();
+    };
+    update();
+    editor->setFocus();
+    int outcome = dialog.exec();
+    if (outcome == QDialog::Accepted)
+        return {ShortcutDialog::Choice::Set, keysNow()};
+    if (outcome == kRemoved)
+        return {ShortcutDialog::Choice::Remove, {}};
+    return {};
+}
+
+} // namespace fw::qtdialogs
