@@ -5,13 +5,15 @@
 #include "palette/Window1.h"
 #include "palette/menus/MenuBar1.h"
 
+#include <cstdlib>
+
 namespace korvane {
 
 Runtime::Runtime(std::unique_ptr<fw::Platform> platform, std::unique_ptr<bridge::Service> bridge)
     : fw::Runtime(std::move(platform)),
-      m_bridge(bridge ? std::move(bridge) : bridge::MakeDefaultService(*this)) {
+      m_bridge(bridge ? std::move(bridge) : MakeDefaultService(*this), *this) {
     appleEventSender = [this](const fw::AppleEvent& event) {
-        return m_bridge->SendAppleEvent(event.eventClass, event.eventID, event.creator);
+        return m_bridge.SendAppleEvent(event.eventClass, event.eventID, event.creator);
     };
 }
 
@@ -42,7 +44,14 @@ void Runtime::ComeForward() {
     if (palette == nullptr || !palette->IsOpen())
         return;
     palette->SetVisible(true);
-    bridge::Call("acctivemyapp");
+    m_bridge.Call("acctivemyapp");
+}
+
+std::unique_ptr<bridge::Service> MakeDefaultService(fw::Runtime& runtime) {
+    const char* folder = std::getenv("KORVANE_BRIDGE");
+    if (folder != nullptr && folder[0] != '\0')
+        return bridge::MakeFolderService(folder);
+    return bridge::MakePlatformService(runtime);
 }
 
 } // namespace korvane

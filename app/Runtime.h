@@ -1,19 +1,18 @@
 // The program's runtime: the framework's runtime with what Korvane itself keeps for its whole run,
-// the palette, the menu bar and the bridge to the host.
+// the bridge to the host, and the palette's home (the palette and the menu bar).
 #pragma once
 
 #include "bridge/Bridge.h"
 #include "framework/Platform.h"
 #include "framework/Runtime.h"
+#include "palette/PaletteHome.h"
+#include "platform/Native.h"
 
 #include <memory>
 
 namespace korvane {
 
-class MenuBar1;
-class Window1;
-
-class Runtime : public fw::Runtime {
+class Runtime : public fw::Runtime, public PaletteHome {
 public:
     // `bridge` serves the helper scripts and the activate event; nil: the KORVANE_BRIDGE folder when
     // that names one, else the platform's own answers.
@@ -28,17 +27,18 @@ public:
     // Returns the exit code; 0 at once when another palette of the user's runs (it comes forward).
     int Run();
 
-    bridge::Service& Bridge() { return *m_bridge; }
-
-    // The palette made last (Window1's accessor keeps it here), and the menu bar once made.
-    Window1* palette = nullptr;
-    std::shared_ptr<MenuBar1> menuBar;
+    fw::Runtime& Framework() override { return *this; }
+    bridge::Bridge& Bridge() override { return m_bridge; }
 
 private:
     // Another launch of the program asked this one to come forward.
     void ComeForward();
 
-    std::unique_ptr<bridge::Service> m_bridge;
+    bridge::Bridge m_bridge;
 };
+
+// The service the program starts with: the KORVANE_BRIDGE folder when that names one, else the
+// platform's own.
+std::unique_ptr<bridge::Service> MakeDefaultService(fw::Runtime& runtime);
 
 } // namespace korvane

@@ -1,9 +1,7 @@
-// The bridge's table, and calls through the runtime's service.
+// The bridge's table, and the calls the program makes through its service.
 #include "bridge/Bridge.h"
 
-#include "app/Runtime.h"
-
-#include <cstdlib>
+#include "framework/Runtime.h"
 
 namespace korvane::bridge {
 
@@ -15,17 +13,19 @@ const Script* FindScript(std::string_view name) {
     return nullptr;
 }
 
-std::string Call(std::string_view name, const std::vector<Argument>& arguments) {
+Bridge::Bridge(std::unique_ptr<Service> service, const fw::Runtime& runtime)
+    : m_service(std::move(service)), m_runtime(runtime) {}
+
+std::string Bridge::Call(std::string_view name, const std::vector<Argument>& arguments) {
     const Script* script = FindScript(name);
-    Runtime& runtime = Runtime::Current();
-    if (script == nullptr || runtime.Quitting())
+    if (script == nullptr || m_runtime.Quitting())
         return {};
-    std::string result = runtime.Bridge().Run(*script, arguments);
+    std::string result = m_service->Run(*script, arguments);
     return script->hasResult ? result : std::string();
 }
 
-std::optional<std::string> TryCall(std::string_view name, const std::vector<Argument>& arguments) {
-    if (FindScript(name) == nullptr || Runtime::Current().Quitting())
+std::optional<std::string> Bridge::TryCall(std::string_view name, const std::vector<Argument>& arguments) {
+    if (FindScript(name) == nullptr || m_runtime.Quitting())
         return std::nullopt;
     Outcome outcome = CallTelling(name, arguments);
     if (outcome.failed)
@@ -33,26 +33,23 @@ std::optional<std::string> TryCall(std::string_view name, const std::vector<Argu
     return outcome.result;
 }
 
-Outcome CallTelling(std::string_view name, const std::vector<Argument>& arguments) {
+Outcome Bridge::CallTelling(std::string_view name, const std::vector<Argument>& arguments) {
     const Script* script = FindScript(name);
-    Runtime& runtime = Runtime::Current();
-    if (script == nullptr || runtime.Quitting())
+    if (script == nullptr || m_runtime.Quitting())
         return {};
-    Outcome outcome = runtime.Bridge().RunTelling(*script, arguments);
+    Outcome outcome = m_service->RunTelling(*script, arguments);
     if (!script->hasResult)
         outcome.result.clear();
     return outcome;
 }
 
-void WatchFront(std::function<void()> changed) {
-    Runtime::Current().Bridge().WatchFront(std::move(changed));
+bool Bridge::SendAppleEvent(const std::string& eventClass, const std::string& eventID,
+                            const std::string& creator) {
+    return m_service->SendAppleEvent(eventClass, eventID, creator);
 }
 
-std::unique_ptr<Service> MakeDefaultService(fw::Runtime& runtime) {
-    const char* folder = std::getenv("KORVANE_BRIDGE");
-    if (folder != nullptr && folder[0] != '\0')
-        return MakeFolderService(folder);
-    return MakePlatformService(runtime);
+void Bridge::WatchFront(std::function<void()> changed) {
+    m_service->WatchFront(std::move(changed));
 }
 
 } // namespace korvane::bridge

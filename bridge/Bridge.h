@@ -73,31 +73,33 @@ public:
     virtual void WatchFront(std::function<void()> changed) { (void)changed; }
 };
 
-// Runs the script of that name with the arguments, through the runtime's service, and returns its
-// result text; the empty text for an unknown script, a script without a result, or any failure. Once
-// the program is quitting no script runs.
-std::string Call(std::string_view name, const std::vector<Argument>& arguments = {});
-// As Call, but nothing when the script is unknown or the call failed, so that a caller can tell "no
-// answer" from an empty answer.
-std::optional<std::string> TryCall(std::string_view name, const std::vector<Argument>& arguments = {});
+// The helper scripts as the program calls them: by name, through one service, and not at all once
+// the program is quitting (what runs after Close cannot undo it).
+class Bridge {
+public:
+    Bridge(std::unique_ptr<Service> service, const fw::Runtime& runtime);
 
-// As Call, with why the script did not do its work where the service can tell (see Outcome). Once the
-// program is quitting no script runs and no failure is told.
-Outcome CallTelling(std::string_view name, const std::vector<Argument>& arguments = {});
+    // Runs the script of that name with the arguments and returns its result text; the empty text for
+    // an unknown script, a script without a result, or any failure.
+    std::string Call(std::string_view name, const std::vector<Argument>& arguments = {});
+    // As Call, but nothing when the script is unknown or the call failed, so that a caller can tell
+    // "no answer" from an empty answer.
+    std::optional<std::string> TryCall(std::string_view name, const std::vector<Argument>& arguments = {});
+    // As Call, with why the script did not do its work where the service can tell (see Outcome).
+    Outcome CallTelling(std::string_view name, const std::vector<Argument>& arguments = {});
+    // Sends the Apple event through the service; true when sent.
+    bool SendAppleEvent(const std::string& eventClass, const std::string& eventID,
+                        const std::string& creator);
+    // Runs `changed` whenever the front application may have changed, where the service hears of
+    // that; see Service::WatchFront.
+    void WatchFront(std::function<void()> changed);
 
-// The runtime's service runs `changed` whenever the front application may have changed, where the
-// service hears of that; see Service::WatchFront.
-void WatchFront(std::function<void()> changed);
-
-// The service the program starts with: the KORVANE_BRIDGE folder when that names one, else the
-// platform's own.
-std::unique_ptr<Service> MakeDefaultService(fw::Runtime& runtime);
+private:
+    std::unique_ptr<Service> m_service;
+    const fw::Runtime& m_runtime;
+};
 
 // Runs the executables "<id>-<name>" of a folder, and "appleevent" for the activate event.
 std::unique_ptr<Service> MakeFolderService(std::string folder);
-
-// The platform's own answers, for the program that `runtime` runs (its windows are the ones brought
-// to the front). Each platform folder serves it (platform/linux/BridgeService.cpp).
-std::unique_ptr<Service> MakePlatformService(fw::Runtime& runtime);
 
 } // namespace korvane::bridge

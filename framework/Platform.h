@@ -1,6 +1,6 @@
 // What the framework asks of the operating system and its desktop. Each operating system answers from
-// a folder of its own (platform/linux/ today), chosen when the program is built; tests put a recording
-// double of Platform in its place.
+// a folder of its own (platform/linux/ today), chosen when the program is built; the program makes
+// its platform through platform/Native.h, and tests put a recording double of Platform in its place.
 #pragma once
 
 #include "framework/Dialogs.h"
@@ -70,14 +70,6 @@ public:
     // the event loop: work that waits ends early then.
     virtual bool QuitRequestPending() const = 0;
 };
-
-// The platform the program was built for.
-std::unique_ptr<Platform> MakeNativePlatform();
-
-// Chooses the toolkit's display platform before the application object is made (on Linux: X11, also
-// under Wayland through XWayland, unless the user chose one) and checks that it can be reached. The
-// empty text when it can; else why not, in one line.
-std::string PrepareToolkit();
 
 // A file's four-character type code, where the system keeps such codes; empty when it has none.
 // Writing is a courtesy to other tools and never fails: a file system that refuses is left alone.

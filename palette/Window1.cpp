@@ -2,7 +2,6 @@
 // watcher, the folder chooser and messages.
 #include "palette/Window1.h"
 
-#include "app/Runtime.h"
 #include "bridge/Bridge.h"
 #include "framework/Dialogs.h"
 #include "framework/Fields.h"
@@ -10,6 +9,7 @@
 #include "framework/Platform.h"
 #include "framework/Runtime.h"
 #include "framework/Text.h"
+#include "palette/PaletteHome.h"
 #include "palette/menus/MenuBar1.h"
 #include "settings/Settings.h"
 
@@ -37,20 +37,20 @@ std::string Quoted(const std::string& text) {
 } // namespace
 
 Window1& Window1::Accessor() {
-    Runtime& runtime = Runtime::Current();
-    if (runtime.palette != nullptr && runtime.palette->IsOpen())
-        return *runtime.palette;
-    if (runtime.Quitting()) {
+    PaletteHome& home = PaletteHome::Current();
+    if (home.palette != nullptr && home.palette->IsOpen())
+        return *home.palette;
+    if (home.Framework().Quitting()) {
         // No new palette once quitting has begun; the closed one still answers, doing nothing.
-        return fw::Need(runtime.palette);
+        return fw::Need(home.palette);
     }
-    Window1& window = runtime.Adopt(std::make_unique<Window1>());
-    runtime.palette = &window; // the accessor called from inside Open yields this palette
+    Window1& window = home.Framework().Adopt(std::make_unique<Window1>(home));
+    home.palette = &window; // the accessor called from inside Open yields this palette
     window.Open();
     return window;
 }
 
-Window1::Window1() {
+Window1::Window1(PaletteHome& home) : m_home(home) {
     LayoutEvent = [this] { Layout(); };
     CreateControlsEvent = [this] { CreateControls(); };
     OpenEvent = [this] { Event_Open(); };
@@ -59,10 +59,8 @@ Window1::Window1() {
 
 Window1::~Window1() {
     // The platform outlives the palette; it must not report presses to a palette that is gone.
-    if (!m_heldKeys.empty()) {
-        if (fw::Runtime* runtime = fw::Runtime::Current())
-            runtime->GetPlatform().ReleaseKeys();
-    }
+    if (!m_heldKeys.empty())
+        m_home.Framework().GetPlatform().ReleaseKeys();
 }
 
 // --- start-up and close ---
@@ -151,11 +149,11 @@ void Window1::_CreateControls0() {
     Timer1->Action = [this] { Timer1_Action(); };
     Timer1->Reset();
     // Where the bridge hears that another application came to the front, the timer ticks at once.
-    bridge::WatchFront([this] { Timer1->Fire(); });
+    m_home.Bridge().WatchFront([this] { Timer1->Fire(); });
 }
 
 void Window1::Event_Open() {
-    gAiver = bridge::Call("getAiVer");
+    gAiver = m_home.Bridge().Call("getAiVer");
     gMyPref = settings::LocateSettingsFile();
     if (fw::FolderItemRef folder = settings::DefaultScriptFolder(gAiver))
         gMyScriptFolder = folder;
@@ -298,13 +296,13 @@ void Window1::goscript(const fw::FolderItemRef& item, const std::string& name) {
     }
     switch (RunKindOf(name)) {
     case RunKind::AppleScript:
-        TellNotRun(name, bridge::CallTelling("goas", {item->AbsolutePath()}));
+        TellNotRun(name, m_home.Bridge().CallTelling("goas", {item->AbsolutePath()}));
         break;
     case RunKind::Launch:
         item->Launch(true);
         break;
     case RunKind::JavaScript:
-        TellNotRun(name, bridge::CallTelling("gojs", {item->AbsolutePath()}));
+        TellNotRun(name, m_home.Bridge().CallTelling("gojs", {item->AbsolutePath()}));
         break;
     case RunKind::Nothing:
         break;
@@ -320,7 +318,7 @@ void Window1::TellNotRun(const std::string& name, const bridge::Outcome& outcome
 // --- the front-application watcher ---
 
 void Window1::Timer1_Action() {
-    std::optional<std::string> answer = bridge::TryCall("frontAppli");
+    std::optional<std::string> answer = m_home.Bridge().TryCall("frontAppli");
     if (!answer)
         return; // no answer in time, or none at all: the front is unknown, the palette stays as it is
     const std::string& front = *answer;
@@ -342,7 +340,7 @@ void Window1::Timer1_Action() {
 
 void Window1::BevelButton1_Action() {
     auto dialog = std::make_unique<fw::SelectFolderDialog>();
-    bridge::Call("acctivemyapp");
+    m_home.Bridge().Call("acctivemyapp");
     dialog->ActionButtonCaption = "選択";
     dialog->Title = "スクリプトフォルダ指定";
     dialog->PromptText = "スクリプトフォルダを選択してください。";
@@ -387,7 +385,7 @@ std::string Window1::RowShortcut(std::int32_t row) {
 }
 
 void Window1::SetShortcutForRow(std::int32_t row) {
-    Runtime& runtime = Runtime::Current();
+    fw::Runtime& runtime = m_home.Framework();
     if (runtime.Quitting() || !RowTakesShortcut(row))
         return;
     const std::string folder = gMyScriptFolder->AbsolutePath();
@@ -409,7 +407,7 @@ void Window1::SetShortcutForRow(std::int32_t row) {
         return Quoted(other) + "のショートカットを置き換えます";
     };
 
-    bridge::Call("acctivemyapp");
+    m_home.Bridge().Call("acctivemyapp");
     // The dialog records keys by their presses, so none may be held while it is up.
     m_editingShortcut = true;
     UpdateKeyGrabs();
@@ -454,7 +452,7 @@ void Window1::KeysFollowFront(bool hostOrPaletteInFront) {
 }
 
 std::vector<fw::KeyGrabFailure> Window1::UpdateKeyGrabs() {
-    Runtime& runtime = Runtime::Current();
+    fw::Runtime& runtime = m_home.Framework();
     std::vector<std::string> wanted;
     if (m_frontIsOurs && !m_editingShortcut && IsOpen() && !runtime.Quitting() && gMyScriptFolder) {
         for (const settings::Shortcut& shortcut : gShortcuts.InFolder(gMyScriptFolder->AbsolutePath()))
@@ -485,7 +483,7 @@ std::vector<fw::KeyGrabFailure> Window1::UpdateKeyGrabs() {
 }
 
 void Window1::ShortcutPressed(const std::string& keys) {
-    Runtime& runtime = Runtime::Current();
+    fw::Runtime& runtime = m_home.Framework();
     // While a message or dialog of the palette is up the palette does nothing else.
     if (runtime.Quitting() || runtime.ModalOpen() || !IsOpen() || !gMyScriptFolder)
         return;
@@ -500,7 +498,7 @@ void Window1::ShortcutPressed(const std::string& keys) {
 // --- messages ---
 
 void Window1::my_msgbox(const std::string& text) {
-    bridge::Call("acctivemyapp");
+    m_home.Bridge().Call("acctivemyapp");
     fw::MsgBox(text, this);
     AI_ACCTIVE();
 }

@@ -39,6 +39,8 @@ private:
     fw::Window* ownerWindow = nullptr;
 };
 
+class PaletteHome;
+
 class Window1 : public fw::Window {
 public:
     // The Window1 accessor: the open palette, or a new one, laid out and opened, which the runtime
@@ -46,7 +48,8 @@ public:
     // begun no palette is made: the last one (closed) answers, or NilObjectException when none was.
     static Window1& Accessor();
 
-    Window1();
+    // The palette lives in `home`, which outlives it.
+    explicit Window1(PaletteHome& home);
     ~Window1() override;
 
     fw::FolderItemRef gMyPref;
@@ -143,6 +146,7 @@ private:
     // returns those that could not be taken.
     std::vector<fw::KeyGrabFailure> UpdateKeyGrabs();
 
+    PaletteHome& m_home;
     bool m_frontIsOurs = false;     // as the watcher last saw it
     bool m_editingShortcut = false; // the shortcut dialog records keys, so none are held
     std::vector<std::string> m_heldKeys;

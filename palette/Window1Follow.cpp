@@ -1,7 +1,8 @@
 // Window1 following its script folder: a watcher on the folder and its listed folders, and a rebuild
 // of the list that keeps what the user had open, selected and in view.
-#include "app/Runtime.h"
+#include "framework/Runtime.h"
 #include "framework/Text.h"
+#include "palette/PaletteHome.h"
 #include "palette/Window1.h"
 
 #include <filesystem>
@@ -57,7 +58,7 @@ void Window1::FollowScriptFolder(const std::vector<std::string>* listedFolders) 
 }
 
 void Window1::FolderWatcher1_Changed() {
-    if (!IsOpen() || Runtime::Current().Quitting())
+    if (!IsOpen() || m_home.Framework().Quitting())
         return;
     ReloadLB1(false);
 }

@@ -1,6 +1,6 @@
 // Window1's row actions: the contextual menu of a row of LB1, with what fits the row.
-#include "app/Runtime.h"
 #include "framework/Platform.h"
+#include "palette/PaletteHome.h"
 #include "palette/Window1.h"
 
 namespace korvane {
@@ -62,7 +62,7 @@ void Window1::LB1_ContextualMenuAction(int row, const std::string& text) {
     fw::FolderItemRef item = script ? m_scripts.ItemOf(*script) : nullptr;
     if (!item)
         return;
-    fw::Platform& platform = Runtime::Current().GetPlatform();
+    fw::Platform& platform = m_home.Framework().GetPlatform();
     const std::string path = item->AbsolutePath();
     if (text == kShowInFileManager) {
         platform.ShowInFileManager(path);

@@ -1,8 +1,7 @@
 // MenuBar1: built once, item by item, in the order the menus show them.
 #include "palette/menus/MenuBar1.h"
 
-#include "app/Runtime.h"
-#include "framework/Runtime.h"
+#include "palette/PaletteHome.h"
 
 namespace korvane {
 namespace {
@@ -22,12 +21,12 @@ void AddItem(fw::MenuItem& place, fw::MenuItemRef item, const char* name, const 
 } // namespace
 
 std::shared_ptr<MenuBar1> MenuBar1::Accessor() {
-    Runtime& runtime = Runtime::Current();
-    if (!runtime.menuBar) {
-        runtime.menuBar = std::make_shared<MenuBar1>();
-        runtime.menuBar->Constructor();
+    PaletteHome& home = PaletteHome::Current();
+    if (!home.menuBar) {
+        home.menuBar = std::make_shared<MenuBar1>();
+        home.menuBar->Constructor();
     }
-    return runtime.menuBar;
+    return home.menuBar;
 }
 
 void MenuBar1::Constructor() {

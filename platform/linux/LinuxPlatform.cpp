@@ -6,6 +6,7 @@
 #include "framework/Platform.h"
 #include "framework/Process.h"
 #include "framework/QtDialogs.h"
+#include "platform/Native.h"
 #include "platform/linux/KeyGrabs.h"
 #include "platform/linux/QuitSignals.h"
 #include "platform/linux/SingleInstance.h"
@@ -22,14 +23,11 @@
 #include <iostream>
 #include <optional>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace fw {
 namespace {
-
-constexpr const char* kTypeAttribute = "user.mactype";
 
 class LinuxPlatform : public Platform {
 public:
@@ -158,17 +156,6 @@ std::string PrepareToolkit() {
     const char* display = std::getenv("DISPLAY");
     return std::string("cannot reach an X display (DISPLAY=") + (display != nullptr ? display : "unset") +
            "); Korvane needs X11, or XWayland in a Wayland session";
-}
-
-std::string ReadTypeCode(const std::string& path) {
-    char code[16] = {};
-    ssize_t n = ::getxattr(path.c_str(), kTypeAttribute, code, sizeof code);
-    return n > 0 ? std::string(code, static_cast<std::size_t>(n)) : std::string();
-}
-
-void WriteTypeCode(const std::string& path, const std::string& code) {
-    // Many file systems (tmpfs without xattr support, some network mounts) refuse; that is no error.
-    ::setxattr(path.c_str(), kTypeAttribute, code.data(), code.size(), 0);
 }
 
 } // namespace fw

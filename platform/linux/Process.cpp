@@ -1,7 +1,7 @@
 // RunProcess and StartDetached on posix_spawn.
 #include "framework/Process.h"
 
-#include "platform/linux/QuitSignals.h"
+#include "QuitSignals.h" // the framework's own, beside it
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 // Quit signals, turned into the application's quit on the event loop through a socket pair (the
 // handler may only write a byte).
-#include "platform/linux/QuitSignals.h"
+#include "QuitSignals.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

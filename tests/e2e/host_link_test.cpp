@@ -124,7 +124,7 @@ protected:
 
 TEST_F(HostLinkTest, VersionComesFromTheHost) {
     startHost({"--version", "15.1.0"});
-    EXPECT_EQ(bridge::Call("getAiVer"), "15.1.0");
+    EXPECT_EQ(program->Bridge().Call("getAiVer"), "15.1.0");
 }
 
 TEST_F(HostLinkTest, ScriptPathsReachTheHostByteForByte) {
@@ -144,7 +144,7 @@ TEST_F(HostLinkTest, ScriptPathsReachTheHostByteForByte) {
     };
     std::string expected;
     for (const Case& c : cases) {
-        bridge::Call(c.script, {c.path});
+        program->Bridge().Call(c.script, {c.path});
         expected += hostlink::JournalRecord(c.kind, c.path);
     }
     EXPECT_EQ(Slurp(journal()), expected);
@@ -170,29 +170,29 @@ TEST_F(HostLinkTest, MalformedRequestsAreRefusedAndTheHostGoesOn) {
     }
     // A frame cut short gets no answer but does not stop the host either.
     EXPECT_EQ(Exchange(socketPath(), std::string("\0\0\0\x10J/tm", 8)), "");
-    EXPECT_EQ(bridge::Call("getAiVer"), "14.0.0");
+    EXPECT_EQ(program->Bridge().Call("getAiVer"), "14.0.0");
     EXPECT_EQ(Slurp(journal()), "");
 }
 
 TEST_F(HostLinkTest, NoHostGivesTheEmptyText) {
     // Never started, so no socket.
-    EXPECT_EQ(bridge::Call("getAiVer"), "");
-    EXPECT_EQ(bridge::Call("gojs", {std::string("/tmp/a.jsx")}), "");
+    EXPECT_EQ(program->Bridge().Call("getAiVer"), "");
+    EXPECT_EQ(program->Bridge().Call("gojs", {std::string("/tmp/a.jsx")}), "");
     // A socket file left behind by a host that was killed.
     startHost();
     stopHost(SIGKILL);
     ASSERT_TRUE(std::filesystem::exists(socketPath()));
-    EXPECT_EQ(bridge::Call("getAiVer"), "");
-    EXPECT_EQ(bridge::Call("goas", {std::string("/tmp/a.scpt")}), "");
+    EXPECT_EQ(program->Bridge().Call("getAiVer"), "");
+    EXPECT_EQ(program->Bridge().Call("goas", {std::string("/tmp/a.scpt")}), "");
     // A new host takes the stale socket's place.
     startHost({"--version", "16.0.0"});
-    EXPECT_EQ(bridge::Call("getAiVer"), "16.0.0");
+    EXPECT_EQ(program->Bridge().Call("getAiVer"), "16.0.0");
 }
 
 TEST_F(HostLinkTest, WhyAScriptDidNotRunIsToldInTheUsersWords) {
     const std::string kNoHost = "Illustratorが起動していません。";
-    auto failure = [](const char* script, const std::string& path) {
-        return bridge::CallTelling(script, {path}).failure;
+    auto failure = [this](const char* script, const std::string& path) {
+        return program->Bridge().CallTelling(script, {path}).failure;
     };
     EXPECT_EQ(failure("gojs", "/tmp/a.jsx"), kNoHost); // never started
     startHost();
@@ -210,13 +210,14 @@ TEST_F(HostLinkTest, ASecondHostDoesNotTakeOverALiveOne) {
     fw::ProcessResult second = fw::RunProcess(KORVANE_HOST_PATH, {"--journal", journal()}, 20000);
     EXPECT_FALSE(second.timedOut);
     EXPECT_NE(second.exitCode, 0);
-    EXPECT_EQ(bridge::Call("getAiVer"), "14.0.0");
+    EXPECT_EQ(program->Bridge().Call("getAiVer"), "14.0.0");
 }
 
 TEST_F(HostLinkTest, AHostThatDiesWhileRunningAScriptEndsTheWait) {
     startHost({"--run-ms", "600000"});
-    auto call = std::async(std::launch::async,
-                           [] { return bridge::CallTelling("gojs", {std::string("/tmp/long.jsx")}); });
+    auto call = std::async(std::launch::async, [this] {
+        return program->Bridge().CallTelling("gojs", {std::string("/tmp/long.jsx")});
+    });
     ASSERT_TRUE(WaitUntil([&] { return !Slurp(journal()).empty(); })) << "the host never got the script";
     EXPECT_EQ(call.wait_for(300ms), std::future_status::timeout) << "the call did not wait for the script";
     stopHost(SIGKILL);
@@ -235,7 +236,7 @@ TEST_F(HostLinkTest, AHostThatNeverAnswersIsCutOff) {
     std::strncpy(address.sun_path, socketPath().c_str(), sizeof address.sun_path - 1);
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(fd, 4), 0);
-    auto call = std::async(std::launch::async, [] { return bridge::Call("getAiVer"); });
+    auto call = std::async(std::launch::async, [this] { return program->Bridge().Call("getAiVer"); });
     ASSERT_EQ(call.wait_for(30s), std::future_status::ready) << "getAiVer has no time limit";
     EXPECT_EQ(call.get(), "");
     ::close(fd);
@@ -272,7 +273,7 @@ TEST_F(HostLinkTest, AHostOutOfFileDescriptorsListensAgainOnceItHasSome) {
     for (int fd : clients)
         ::close(fd);
     ASSERT_LT(clients.size(), 200u) << "the host never ran out of descriptors";
-    EXPECT_TRUE(WaitUntil([&] { return bridge::Call("getAiVer") == "14.0.0"; }))
+    EXPECT_TRUE(WaitUntil([&] { return program->Bridge().Call("getAiVer") == "14.0.0"; }))
         << "the host no longer answers on its socket";
     EXPECT_TRUE(std::filesystem::exists(socketPath()));
 }
@@ -309,7 +310,7 @@ TEST_F(HostLinkTest, AClientThatSendsWithoutEndDoesNotGrowTheHost) {
     ::close(fd);
     EXPECT_LT(after - before, 32 * 1024)
         << "sent " << (sent >> 20) << " MB; the host grew from " << before << " kB to " << after << " kB";
-    EXPECT_EQ(bridge::Call("getAiVer"), "14.0.0");
+    EXPECT_EQ(program->Bridge().Call("getAiVer"), "14.0.0");
 }
 
 TEST_F(HostLinkTest, TheSocketFolderMustBePrivate) {
@@ -351,8 +352,8 @@ TEST(FrontApplication, NoXServerGivesTheEmptyText) {
     ::setenv("DISPLAY", ":31999", 1);
     ::unsetenv("KORVANE_BRIDGE");
     Runtime runtime;
-    EXPECT_EQ(bridge::Call("frontAppli"), "");
-    EXPECT_EQ(bridge::Call("frontAppli"), "");
+    EXPECT_EQ(runtime.Bridge().Call("frontAppli"), "");
+    EXPECT_EQ(runtime.Bridge().Call("frontAppli"), "");
     EXPECT_FALSE(runtime.Bridge().SendAppleEvent("misc", "actv", "ART5"));
 }
 

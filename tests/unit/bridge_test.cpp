@@ -50,30 +50,30 @@ TEST(BridgeTable, FiveScriptsByNameAndId) {
 
 TEST_F(BridgeTest, ResultIsStandardOutputWithoutItsFinalNewline) {
     dir.script("168-getAiVer", "printf '14.0.0\\n'");
-    EXPECT_EQ(bridge::Call("getAiVer"), "14.0.0");
+    EXPECT_EQ(runtime->Bridge().Call("getAiVer"), "14.0.0");
     dir.script("169-frontAppli", "printf 'two\\nlines\\n\\n'");
-    EXPECT_EQ(bridge::Call("frontAppli"), "two\nlines\n");
+    EXPECT_EQ(runtime->Bridge().Call("frontAppli"), "two\nlines\n");
     dir.script("169-frontAppli", "printf 'Illustrator'");
-    EXPECT_EQ(bridge::Call("frontAppli"), "Illustrator");
+    EXPECT_EQ(runtime->Bridge().Call("frontAppli"), "Illustrator");
 }
 
 TEST_F(BridgeTest, ArgumentsArriveByteForByteAsOneArgvEntryEach) {
     recordArguments("172-gojs");
     const std::string nasty =
         "/tmp/a b/'q' \"d\" $(touch " + dir.path() + "/pwned) `id` ;|&\nline2/スクリプト.jsx";
-    bridge::Call("gojs", {nasty});
+    runtime->Bridge().Call("gojs", {nasty});
     EXPECT_EQ(ReadFile(dir / "args.bin"), nasty + std::string(1, '\0'));
     EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
 
     std::string notUtf8 = "/tmp/\xff\xfe.jsx";
-    bridge::Call("gojs", {notUtf8, std::int32_t{-42}});
+    runtime->Bridge().Call("gojs", {notUtf8, std::int32_t{-42}});
     EXPECT_EQ(ReadFile(dir / "args.bin"), notUtf8 + std::string(1, '\0') + "-42" + std::string(1, '\0'));
 }
 
 TEST_F(BridgeTest, ScriptsWithoutResultAnswerEmpty) {
     dir.script("170-acctivemyapp", "echo something");
-    EXPECT_EQ(bridge::Call("acctivemyapp"), "");
-    EXPECT_EQ(bridge::Call("noSuchScript"), "");
+    EXPECT_EQ(runtime->Bridge().Call("acctivemyapp"), "");
+    EXPECT_EQ(runtime->Bridge().Call("noSuchScript"), "");
 }
 
 TEST_F(BridgeTest, FailuresAnswerTheEmptyText) {
@@ -91,7 +91,7 @@ TEST_F(BridgeTest, FailuresAnswerTheEmptyText) {
         std::filesystem::remove(dir / "168-getAiVer");
         c.prepare();
         testing::internal::CaptureStderr();
-        EXPECT_EQ(bridge::Call("getAiVer"), "") << c.what;
+        EXPECT_EQ(runtime->Bridge().Call("getAiVer"), "") << c.what;
         std::string err = testing::internal::GetCapturedStderr();
         if (std::string(c.what) != "prints nothing") {
             EXPECT_NE(err.find("168-getAiVer"), std::string::npos) << c.what << ": " << err;
@@ -103,7 +103,7 @@ TEST_F(BridgeTest, AHangIsCutOffByTheTimeout) {
     dir.script("169-frontAppli", "echo partial; sleep 30");
     auto start = std::chrono::steady_clock::now();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(bridge::Call("frontAppli"), "");
+    EXPECT_EQ(runtime->Bridge().Call("frontAppli"), "");
     std::string err = testing::internal::GetCapturedStderr();
     auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_LT(elapsed, std::chrono::seconds(10)); // far below the 30 s the script would take
@@ -114,7 +114,7 @@ TEST_F(BridgeTest, ABackgroundChildDoesNotHoldTheCallOpen) {
     dir.script("172-gojs",
                "sleep 30 2>/dev/null &\necho done"); // holds our stdout pipe, not the test's stderr
     auto start = std::chrono::steady_clock::now();
-    bridge::Call("gojs", {std::string("/x.jsx")});
+    runtime->Bridge().Call("gojs", {std::string("/x.jsx")});
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
@@ -150,17 +150,17 @@ TEST_F(BridgeTest, AFailureIsToldApartFromAnEmptyAnswer) {
         if (c.body != nullptr)
             dir.script("169-frontAppli", c.body);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(bridge::TryCall("frontAppli"), c.answer) << c.what;
+        EXPECT_EQ(runtime->Bridge().TryCall("frontAppli"), c.answer) << c.what;
         testing::internal::GetCapturedStderr();
     }
-    EXPECT_EQ(bridge::TryCall("noSuchScript"), std::nullopt);
+    EXPECT_EQ(runtime->Bridge().TryCall("noSuchScript"), std::nullopt);
 }
 
 TEST_F(BridgeTest, AHelperAskedEverySecondIsReportedWhenItFailsAndWhenItAnswersAgain) {
-    auto ticks = [](int count) {
+    auto ticks = [this](int count) {
         testing::internal::CaptureStderr();
         for (int i = 0; i < count; ++i)
-            bridge::Call("frontAppli");
+            runtime->Bridge().Call("frontAppli");
         return testing::internal::GetCapturedStderr();
     };
     auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
@@ -180,8 +180,8 @@ TEST_F(BridgeTest, AHelperAskedEverySecondIsReportedWhenItFailsAndWhenItAnswersA
     // A script the user starts is reported at every failure.
     dir.script("172-gojs", "exit 1");
     testing::internal::CaptureStderr();
-    bridge::Call("gojs", {std::string("/a.jsx")});
-    bridge::Call("gojs", {std::string("/b.jsx")});
+    runtime->Bridge().Call("gojs", {std::string("/a.jsx")});
+    runtime->Bridge().Call("gojs", {std::string("/b.jsx")});
     EXPECT_EQ(lines(testing::internal::GetCapturedStderr()), 2);
 }
 
@@ -190,7 +190,7 @@ TEST_F(BridgeTest, AHungActivationIsCutOffAndTheEventCountsAsNotSent) {
     dir.script("appleevent", "sleep 60");
     auto start = std::chrono::steady_clock::now();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(bridge::Call("acctivemyapp"), "");
+    EXPECT_EQ(runtime->Bridge().Call("acctivemyapp"), "");
     EXPECT_FALSE(fw::NewAppleEvent("misc", "actv", "ART5")->Send());
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)); // not the 2 × 60 s
