@@ -4,15 +4,17 @@
 // ("custom model"), shown in a QTreeView like the palette's. QStandardItemModel is shown for scale.
 // Times are CPU time of the process (all threads), min and median of several rounds, the rounds of
 // the competitors interleaved. Memory is the heap in use (mallinfo2) that a filled list adds, per
-// listed file. Prints its figures; passes or fails nothing.
+// listed file. A folder row is opened again and again at once, and also once more a while after it
+// closed, when the list has given back the room the close left (and the custom model's view, which
+// never gives any back, still holds it). Prints its figures; passes or fails nothing.
 //
 //   build/bench/listing_bench [fixture folder [part of a figure's name: only those figures]]
 // Each figure runs in a fresh process of its own (this program, given the figure's whole name).
 // A fixture folder given on the command line is filled once and kept for later runs (about 2.3
 // million empty files); without one, the fixtures are made in a temp folder and removed at the end.
 #include "bench/Stats.h"
+#include "framework/Controls.h"
 #include "framework/ListboxModel.h"
-#include "framework/ViewRows.h"
 #include "tests/support/Palette.h"
 
 #include <QApplication>
@@ -351,8 +353,12 @@ void Fill(Bench& b, const char* self, const char* what, const std::string& folde
     std::fflush(stdout);
 }
 
+// Long enough for the list to give back what a closed folder row left it.
+constexpr int kReopenAfterMs = fw::kSpareViewRowsKeptMs + 500;
+
 struct OpenClose {
     Stats open, close;
+    Stats reopen; // opened again once the list has had time to give back the room a close left
 };
 
 OpenClose OpenCloseFigure(Bench& b, const char* self, const char* what, const std::string& folder,
@@ -369,6 +375,15 @@ OpenClose OpenCloseFigure(Bench& b, const char* self, const char* what, const st
             b.w.LB1->SetExpanded(0, false);
             Settle();
         }));
+    }
+    for (int round = 0; round < rounds; ++round) {
+        Idle(kReopenAfterMs);
+        ours.reopen.add(Timed([&] {
+            b.w.LB1->SetExpanded(0, true);
+            Settle();
+        }));
+        b.w.LB1->SetExpanded(0, false);
+        Settle();
     }
     int children = b.w.LB1->ListCount();
     b.w.LB1->SetExpanded(0, true);
@@ -389,6 +404,15 @@ OpenClose OpenCloseFigure(Bench& b, const char* self, const char* what, const st
             Settle();
         }));
     }
+    for (int round = 0; round < rounds; ++round) {
+        Idle(kReopenAfterMs);
+        custom.reopen.add(Timed([&] {
+            b.customView->expand(top);
+            Settle();
+        }));
+        b.customView->collapse(top);
+        Settle();
+    }
     b.custom.Clear();
     Settle();
 
@@ -396,6 +420,11 @@ OpenClose OpenCloseFigure(Bench& b, const char* self, const char* what, const st
         "open, %-26s  korvane %7.1f (min %7.1f)  custom %6.1f (min %6.1f) ms  ratio %.2f (goal <= 1.5)\n",
         what, ours.open.median(), ours.open.min(), custom.open.median(), custom.open.min(),
         ours.open.median() / custom.open.median());
+    std::printf("open again %.1f s after closing, %s:  korvane %7.1f (min %7.1f)  custom %6.1f (min %6.1f) ms"
+                "  ratio %.2f (goal <= 1.5); custom's first open %.1f ms\n",
+                kReopenAfterMs / 1000.0, what, ours.reopen.median(), ours.reopen.min(),
+                custom.reopen.median(), custom.reopen.min(), ours.reopen.median() / custom.reopen.median(),
+                custom.open.samples.front());
     std::printf(
         "close, %-25s  korvane %7.1f (min %7.1f)  custom %6.1f (min %6.1f) ms  [%d child rows, %d rounds]\n",
         what, ours.close.median(), ours.close.min(), custom.close.median(), custom.close.min(), children,
@@ -406,8 +435,8 @@ OpenClose OpenCloseFigure(Bench& b, const char* self, const char* what, const st
     std::printf(
         "    heap added: korvane filled %.1f MB, opened %.1f MB, closed again %.1f MB, %.1f s later %.1f MB;"
         " custom filled %.1f MB, opened %.1f MB, closed again %.1f MB, later %.1f MB\n",
-        mb(heap[0]), mb(heap[1]), mb(heap[2]), (fw::kSpareViewRowsKeptMs + 500) / 1000.0, mb(heap[3]),
-        mb(customHeap[0]), mb(customHeap[1]), mb(customHeap[2]), mb(customHeap[3]));
+        mb(heap[0]), mb(heap[1]), mb(heap[2]), kReopenAfterMs / 1000.0, mb(heap[3]), mb(customHeap[0]),
+        mb(customHeap[1]), mb(customHeap[2]), mb(customHeap[3]));
     std::fflush(stdout);
     return ours;
 }
@@ -443,7 +472,7 @@ int HeapChild(const std::string& kind, const std::string& folder) {
         w.LB1->SetExpanded(0, false);
         Settle();
         std::printf("%ld\n", HeapBytes() - before);
-        Idle(fw::kSpareViewRowsKeptMs + 500);
+        Idle(kReopenAfterMs);
         std::printf("%ld\n", HeapBytes() - before);
     }
     if (kind == "open-custom") {
@@ -453,7 +482,7 @@ int HeapChild(const std::string& kind, const std::string& folder) {
         view->collapse(custom.index(0, 0));
         Settle();
         std::printf("%ld\n", HeapBytes() - before);
-        Idle(fw::kSpareViewRowsKeptMs + 500);
+        Idle(kReopenAfterMs);
         std::printf("%ld\n", HeapBytes() - before);
     }
     return 0;

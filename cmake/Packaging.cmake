@@ -20,13 +20,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The shared libraries the program links (Qt, xcb, the C++ runtime), read from the binary by
 # dpkg-shlibdeps; what the binary cannot say is added by hand:
 # - a Japanese font: every text is Japanese, and with only DejaVu each one draws as boxes;
-# - Qt's own Japanese translation (qtbase_ja), loaded at start for the toolkit's buttons and dialogs;
-# - the exact Qt release built against: the list's view reaches into the tree view's private part
-#   (framework/ViewRows.cpp), which Qt may change in any release.
+# - Qt's own Japanese translation (qtbase_ja), loaded at start for the toolkit's buttons and dialogs.
+# Only Qt's public API is used, so any Qt 6 release the shared libraries' versions allow will do.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fonts-ipafont-gothic | fonts-noto-cjk | fonts-vlgothic | fonts-takao-gothic, qt6-translations-l10n, \
-qt6-base-abi (= ${Qt6Core_VERSION})")
+    "fonts-ipafont-gothic | fonts-noto-cjk | fonts-vlgothic | fonts-takao-gothic, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

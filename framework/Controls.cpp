@@ -8,18 +8,19 @@
 #include "framework/Runtime.h"
 #include "framework/Shortcut.h"
 #include "framework/Text.h"
-#include "framework/ViewRows.h"
 #include "framework/Window.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolTip>
@@ -33,32 +34,6 @@
 namespace fw {
 
 namespace {
-
-// The list's view: its row records take the room the rows need, and room they no longer need (a
-// list that held a million rows and now holds a few) goes back a little after the layout that left
-// it spare, unless the rows come back first.
-class RowsView : public QTreeView {
-public:
-    explicit RowsView(QWidget* parent) : QTreeView(parent) {
-        m_trim.setSingleShot(true);
-        m_trim.setInterval(kSpareViewRowsKeptMs);
-        QObject::connect(&m_trim, &QTimer::timeout, this, [this] { TrimViewRows(*this); });
-    }
-    const ListboxRows* rows = nullptr; // null once the list is gone
-
-    void doItemsLayout() override {
-        if (rows != nullptr)
-            GrowViewRowsForLayout(*this, rows->ShownRows());
-        QTreeView::doItemsLayout();
-        if (ViewRowsHaveSpareRoom(*this))
-            m_trim.start();
-        else
-            m_trim.stop();
-    }
-
-private:
-    QTimer m_trim;
-};
 
 // The view reports a double-click of any mouse button; only the primary button's opens a row or runs
 // its script, so the others are stopped before the view sees them.
@@ -157,11 +132,11 @@ private:
 // would, and a row whose name is cut off shows the list's RowHelp as its tooltip.
 class Listbox::ViewEvents : public QObject {
 public:
-    explicit ViewEvents(Listbox& list) : QObject(list.m_view), m_list(list) {}
+    ViewEvents(Listbox& list, QTreeView* view) : QObject(view), m_list(list), m_view(view) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        QTreeView* view = m_list.m_view;
+        QTreeView* view = m_view;
         if (watched == view && event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
@@ -187,6 +162,7 @@ protected:
 
 private:
     Listbox& m_list;
+    QTreeView* m_view; // the view it belongs to, which the list may have replaced already
 };
 
 // Turns the toolkit's contextual-menu requests on the list into the list's contextual menu: a
@@ -194,13 +170,13 @@ private:
 // the selected row.
 class ListboxMenuFilter : public QObject {
 public:
-    ListboxMenuFilter(Listbox& list, QObject* parent) : QObject(parent), m_list(list) {}
+    ListboxMenuFilter(Listbox& list, QTreeView* view) : QObject(view), m_list(list), m_view(view) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::ContextMenu)
             return false;
         auto* request = static_cast<QContextMenuEvent*>(event);
-        QTreeView* view = m_list.m_view;
+        QTreeView* view = m_view;
         int row = -1;
         QPoint at = request->globalPos();
         if (request->reason() == QContextMenuEvent::Mouse) {
@@ -224,6 +200,7 @@ public:
 
 private:
     Listbox& m_list;
+    QTreeView* m_view;
 };
 
 // With KORVANE_REPORT_FIRST_PAINT set, the list's first paint writes "first-paint" and the
@@ -248,13 +225,20 @@ protected:
     }
 };
 
-Listbox::Listbox() : m_model(std::make_unique<ListboxModel>()) {}
+Listbox::Listbox() : m_model(std::make_unique<ListboxModel>()), m_giveBack(std::make_unique<QTimer>()) {
+    m_giveBack->setSingleShot(true);
+    m_giveBack->setInterval(kSpareViewRowsKeptMs);
+    QObject::connect(m_giveBack.get(), &QTimer::timeout, m_giveBack.get(), [this] { GiveBackViewRoom(); });
+    ListboxModel* model = m_model.get();
+    QObject::connect(model, &ListboxModel::rowsInserted, model, [this] { NoteViewRows(); });
+    QObject::connect(model, &ListboxModel::rowsRemoved, model, [this] { NoteViewRows(); });
+    QObject::connect(model, &ListboxModel::modelReset, model, [this] { NoteViewRows(); });
+}
 
 Listbox::~Listbox() {
     if (!m_view)
         return;
     // The view outlives the list (its window deletes it later): nothing of it may reach the list then.
-    static_cast<RowsView*>(m_view)->rows = nullptr;
     m_view->setModel(nullptr);
     m_view->setItemDelegate(nullptr);
     delete m_events;
@@ -275,46 +259,128 @@ ListboxModel& Listbox::Model() {
 QWidget* Listbox::Widget() {
     if (m_view)
         return m_view;
-    auto* view = new RowsView(m_window ? m_window->Content() : nullptr);
-    view->rows = &m_model->Rows();
-    m_view = view;
-    m_view->setObjectName(QString::fromStdString(Name));
-    m_view->setModel(m_model.get());
+    m_view = MakeView(m_window ? m_window->Content() : nullptr);
     m_view->setUniformRowHeights(true);
-    m_view->setExpandsOnDoubleClick(false);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setDragEnabled(false);
     m_view->header()->setStretchLastSection(true);
     m_view->header()->setSectionsMovable(false);
-    m_delegate = new RowDelegate(*this, m_view);
-    m_view->setItemDelegate(m_delegate);
-    m_events = new ViewEvents(*this);
-    m_view->installEventFilter(m_events);
-    m_view->viewport()->installEventFilter(m_events);
+    m_view->setContextMenuPolicy(Qt::DefaultContextMenu);
     if (std::getenv("KORVANE_REPORT_FIRST_PAINT") != nullptr)
         m_view->viewport()->installEventFilter(new FirstPaintReport(m_view));
+    m_viewRowsHeld = Rows().ShownRows();
+    return m_view;
+}
 
-    QObject::connect(m_view, &QTreeView::expanded, m_view, [this](const QModelIndex& index) {
+QTreeView* Listbox::MakeView(QWidget* parent) {
+    auto* view = new QTreeView(parent);
+    view->setObjectName(QString::fromStdString(Name));
+    view->setModel(m_model.get());
+    view->setExpandsOnDoubleClick(false);
+    m_delegate = new RowDelegate(*this, view);
+    view->setItemDelegate(m_delegate);
+    m_events = new ViewEvents(*this, view);
+    view->installEventFilter(m_events);
+    view->viewport()->installEventFilter(m_events);
+    view->viewport()->installEventFilter(new PrimaryDoubleClickOnly(view));
+    auto* menuFilter = new ListboxMenuFilter(*this, view);
+    view->installEventFilter(menuFilter);
+    view->viewport()->installEventFilter(menuFilter);
+
+    QObject::connect(view, &QTreeView::expanded, view, [this](const QModelIndex& index) {
         if (!index.parent().isValid())
             OnViewToggled(index.row(), true);
     });
-    QObject::connect(m_view, &QTreeView::collapsed, m_view, [this](const QModelIndex& index) {
+    QObject::connect(view, &QTreeView::collapsed, view, [this](const QModelIndex& index) {
         if (!index.parent().isValid())
             OnViewToggled(index.row(), false);
     });
-    m_view->viewport()->installEventFilter(new PrimaryDoubleClickOnly(m_view));
-    m_view->setContextMenuPolicy(Qt::DefaultContextMenu);
-    auto* menuFilter = new ListboxMenuFilter(*this, m_view);
-    m_view->installEventFilter(menuFilter);
-    m_view->viewport()->installEventFilter(menuFilter);
-
-    QObject::connect(m_view, &QTreeView::doubleClicked, m_view, [this](const QModelIndex& index) {
+    QObject::connect(view, &QTreeView::doubleClicked, view, [this](const QModelIndex& index) {
         // A blank row takes no selection; a double-click on it must not act on the row selected before.
         if (DoubleClick && (index.flags() & Qt::ItemIsEnabled))
             Dispatch(Name + " DoubleClick", DoubleClick);
     });
-    return m_view;
+    return view;
+}
+
+void Listbox::NoteViewRows() {
+    if (!m_view)
+        return;
+    m_viewRowsHeld = std::max(m_viewRowsHeld, Rows().ShownRows());
+    if (ViewHoldsSpareRoom())
+        m_giveBack->start();
+    else
+        m_giveBack->stop();
+}
+
+bool Listbox::ViewHoldsSpareRoom() const {
+    int shown = Rows().ShownRows();
+    // A fresh view's room grows to the next power of two of what it shows: worth it below a quarter.
+    return m_view != nullptr && m_viewRowsHeld - shown >= kSpareViewRowsWorthGivingBack &&
+           shown <= m_viewRowsHeld / 4;
+}
+
+void Listbox::GiveBackViewRoom() {
+    if (!ViewHoldsSpareRoom())
+        return;
+    // Not under a menu or a dialog the view may own or be waiting on, nor in the middle of a click or
+    // a drag: later.
+    Runtime* runtime = Runtime::Current();
+    if (m_eventDepth > 0 || QApplication::activePopupWidget() != nullptr ||
+        QApplication::activeModalWidget() != nullptr || QApplication::mouseButtons() != Qt::NoButton ||
+        (runtime != nullptr && runtime->ModalOpen())) {
+        m_giveBack->start();
+        return;
+    }
+    Rows().Publish();
+    QTreeView* old = m_view;
+    QTreeView* view = MakeView(old->parentWidget());
+    m_view = view;
+    m_viewRowsHeld = Rows().ShownRows();
+
+    // What was set on the old view since it was made (Widget, Apply), taken over as it is.
+    view->setGeometry(old->geometry());
+    if (old->testAttribute(Qt::WA_SetFont))
+        view->setFont(old->font());
+    view->setEnabled(!old->testAttribute(Qt::WA_ForceDisabled));
+    view->setAccessibleName(old->accessibleName());
+    view->setFocusPolicy(old->focusPolicy());
+    view->setContextMenuPolicy(old->contextMenuPolicy());
+    view->setUniformRowHeights(old->uniformRowHeights());
+    view->setEditTriggers(old->editTriggers());
+    view->setSelectionBehavior(old->selectionBehavior());
+    view->setSelectionMode(old->selectionMode());
+    view->setDragEnabled(old->dragEnabled());
+    view->setRootIsDecorated(old->rootIsDecorated());
+    view->setHeaderHidden(old->isHeaderHidden());
+    view->header()->setSectionsMovable(old->header()->sectionsMovable());
+    view->header()->restoreState(old->header()->saveState());
+    view->setVerticalScrollBarPolicy(old->verticalScrollBarPolicy());
+    view->setHorizontalScrollBarPolicy(old->horizontalScrollBarPolicy());
+    for (int top = 0; top < Rows().ShownTops(); ++top) {
+        if (Rows().ExpandedFlag(top)) {
+            m_syncing = true;
+            view->setExpanded(m_model->TopIndex(top), true);
+            m_syncing = false;
+        }
+    }
+    view->selectionModel()->select(old->selectionModel()->selection(), QItemSelectionModel::ClearAndSelect);
+    view->selectionModel()->setCurrentIndex(old->currentIndex(), QItemSelectionModel::NoUpdate);
+
+    // Its place among its siblings, on screen (below the old one until that goes) and in the
+    // keyboard's order; shown as the old one was, then scrolled as it was.
+    view->stackUnder(old);
+    QWidget::setTabOrder(old, view);
+    if (old->testAttribute(Qt::WA_WState_ExplicitShowHide) || !old->isHidden())
+        view->setVisible(!old->isHidden());
+    view->doItemsLayout();
+    view->verticalScrollBar()->setValue(old->verticalScrollBar()->value());
+    view->horizontalScrollBar()->setValue(old->horizontalScrollBar()->value());
+    // The window's focus, even while another application is in front.
+    if (old->window()->focusWidget() == old)
+        view->setFocus(Qt::OtherFocusReason);
+    delete old;
 }
 
 void Listbox::Apply() {
@@ -525,8 +591,6 @@ void Listbox::SyncView(int top, bool expanded) {
     if (!m_view)
         return;
     Rows().Publish();
-    if (expanded)
-        ReserveViewRows(*m_view, Rows().ShownRows()); // the room for the folder's rows in one step
     m_syncing = true;
     m_view->setExpanded(m_model->TopIndex(top), expanded);
     m_syncing = false;

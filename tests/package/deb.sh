@@ -20,6 +20,8 @@ depends=$(field Depends | tr ',' '\n' | sed -E 's/\([^)]*\)//g; s/ +/ /g; s/^ //
 has_group() { grep -qxF -- "$1" <<<"$depends" || fail "Depends lacks '$1': $(field Depends)"; }
 has_group "fonts-ipafont-gothic | fonts-noto-cjk | fonts-vlgothic | fonts-takao-gothic"
 has_group qt6-translations-l10n
+# No exact Qt release: the program uses Qt's public API only, so the user's Qt updates go in.
+! grep -q "qt6-base-abi" <<<"$(field Depends)" || fail "Depends pins a Qt release: $(field Depends)"
 # The libraries the program links, found by dpkg-shlibdeps.
 for library in libqt6widgets6 libqt6gui6 libqt6core6 libxcb1 libstdc++6 libc6; do
     has_group "$library"

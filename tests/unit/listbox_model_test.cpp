@@ -3,10 +3,14 @@
 #include "framework/Controls.h"
 #include "framework/ListboxModel.h"
 #include "framework/Runtime.h"
-#include "framework/ViewRows.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
@@ -183,33 +187,80 @@ TEST_F(ListboxTest, TheViewOpensAndClosesRowsThroughTheSameEvents) {
     EXPECT_EQ(collapses, 2);
 }
 
-// The view's records of its rows take the room the rows need rather than the next power of two, and
-// the room a closed folder leaves goes back a while later; the rows stay what they were throughout.
-TEST_F(ListboxTest, TheViewTakesTheRoomItsRowsNeedAndGivesBackWhatAClosedFolderLeft) {
-    QTreeView* view = list.View();
-    if (ViewRowsCapacity(*view) < 0)
-        GTEST_SKIP() << "the Qt running is not the one built against; the view keeps Qt's own sizing";
-    std::string children;
-    for (int i = 0; i < 5000; ++i)
-        children += (i ? "," : "") + std::to_string(i);
-    addFolder("A", children);
-    for (int i = 0; i < 2999; ++i)
-        list.AddRow("p" + std::to_string(i)); // 3000 top-level rows: Qt alone would make room for 4096
-    QCoreApplication::processEvents();
-    view->doItemsLayout();
-    EXPECT_EQ(ViewRowsCapacity(*view), 3000);
+// The next widget after `widget` that the Tab key reaches, passing over the widget's own parts.
+QWidget* NextTabStop(QWidget* widget) {
+    QWidget* next = widget->nextInFocusChain();
+    while (next != widget && (widget->isAncestorOf(next) || !(next->focusPolicy() & Qt::TabFocus)))
+        next = next->nextInFocusChain();
+    return next;
+}
+
+// A view that has shown a large folder row keeps room for its rows after the row closes; a fresh
+// view then takes its place, showing and doing what the old one did. Too little spare room to be
+// worth it keeps the view.
+TEST_F(ListboxTest, AFreshViewTakesOverFromOneThatHeldALargeFolderRow) {
+    QWidget window;
+    auto* before = new QLineEdit(&window);
+    list.Widget()->setParent(&window);
+    auto* after = new QPushButton(&window);
+    // A window deletes its list's view after the list; this one goes first, so it hands the view back.
+    auto handBack = qScopeGuard([&] { list.View()->setParent(nullptr); });
+    std::string many;
+    for (int i = 0; i < kSpareViewRowsWorthGivingBack + 10; ++i)
+        many += (i ? "," : "") + std::to_string(i);
+    addFolder("Big", many);
+    addFolder("Small", "s1,s2");
+    for (int i = 0; i < 50; ++i)
+        list.AddRow("p" + std::to_string(i));
+    QTreeView* old = list.View();
+    old->setHeaderHidden(true);
+    old->setFocusPolicy(Qt::StrongFocus);
+    old->setGeometry(0, 0, 200, 120);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    old->setFocus();
+    int doubleClicks = 0;
+    list.DoubleClick = [&] { ++doubleClicks; };
 
     list.SetExpanded(0, true);
-    EXPECT_EQ(ViewRowsCapacity(*view), 8000);
-    EXPECT_EQ(view->indexBelow(list.Model().TopIndex(0)).data().toString(), "0");
-
+    list.SetExpanded(kSpareViewRowsWorthGivingBack + 11, true); // "Small"
     list.SetExpanded(0, false);
-    view->doItemsLayout();
-    EXPECT_EQ(ViewRowsCapacity(*view), 8000) << "kept a while, for a folder opened again at once";
-    QTRY_VERIFY_WITH_TIMEOUT(ViewRowsCapacity(*view) < 3500, kSpareViewRowsKeptMs + 3000);
-    EXPECT_EQ(list.ListCount(), 3000);
-    EXPECT_EQ(view->indexBelow(list.Model().TopIndex(0)).data().toString(), "p0");
-    EXPECT_EQ(view->indexAbove(list.Model().TopIndex(2999)).data().toString(), "p2997");
+    list.SetListIndex(3);
+    list.SetTopRow(2);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(column0()[3], "s2");
+    ASSERT_TRUE(list.ViewHoldsSpareRoom());
+    EXPECT_EQ(list.View(), old) << "kept a while, for a folder opened again at once";
+
+    list.GiveBackViewRoom();
+    QTreeView* view = list.View();
+    ASSERT_NE(view, old);
+    EXPECT_FALSE(list.ViewHoldsSpareRoom());
+    list.GiveBackViewRoom();
+    EXPECT_EQ(list.View(), view) << "nothing more to give back";
+    EXPECT_EQ(view->model(), &list.Model());
+    EXPECT_EQ(view->parentWidget(), &window);
+    EXPECT_FALSE(view->isExpanded(list.Model().TopIndex(0)));
+    EXPECT_TRUE(view->isExpanded(list.Model().TopIndex(1)));
+    EXPECT_EQ(list.ListIndex(), 3);
+    EXPECT_EQ(view->currentIndex(), list.Model().IndexOfRow(3));
+    EXPECT_EQ(list.TopRow(), 2);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->geometry(), QRect(0, 0, 200, 120));
+    EXPECT_TRUE(view->isHeaderHidden());
+    EXPECT_TRUE(view->uniformRowHeights());
+    EXPECT_EQ(window.focusWidget(), view);
+    EXPECT_EQ(NextTabStop(before), view);
+    EXPECT_EQ(NextTabStop(view), after);
+
+    // Its keys, its opening and closing and its rows are the list's, as before.
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(doubleClicks, 1);
+    int expandsBefore = expands;
+    view->expand(list.Model().TopIndex(0));
+    EXPECT_EQ(expands, expandsBefore + 1);
+    EXPECT_EQ(list.ListCount(), kSpareViewRowsWorthGivingBack + 10 + 2 + 2 + 50);
+    EXPECT_EQ(view->indexBelow(list.Model().TopIndex(0)).data().toString(), "0");
 }
 
 TEST_F(ListboxTest, SelectionIsAFlatRow) {
