@@ -140,6 +140,18 @@ void FolderEntries::SortByPrefix(std::vector<Entry>& entries) {
         std::copy(from, from + n, entries.data());
 }
 
+bool ListedBefore(std::string_view a, std::string_view b) {
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        auto p = static_cast<unsigned char>(FoldAscii(a[i]));
+        auto q = static_cast<unsigned char>(FoldAscii(b[i]));
+        if (p != q)
+            return p < q;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a < b;
+}
+
 void FolderEntries::Sort() {
     if (m_entries.size() < 2)
         return;

@@ -25,6 +25,10 @@ enum class EntryKind : std::uint8_t { Unknown, File, Folder };
 
 // A folder's entries as read at one moment, in a stable, human order (by name, letter case ignored;
 // ties by the bytes): names and kinds in one buffer, no object per entry. Indexes count from 1.
+// The order of a folder's entries: by name with ASCII letters' case ignored, shorter first where one
+// name begins the other, ties by the bytes; total, so that every listing of a folder is the same.
+bool ListedBefore(std::string_view a, std::string_view b);
+
 class FolderEntries {
 public:
     FolderEntries() = default;

@@ -1,35 +1,29 @@
-// FolderWatcher on QFileSystemWatcher, whose Linux engine is inotify.
+// FolderWatcher on the system's folder events (FolderEvents), read as they come on the event loop.
 #include "framework/FolderWatcher.h"
 
 #include "framework/Runtime.h"
 
-#include <QFile>
-#include <QFileSystemWatcher>
-#include <QSet>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
+#include <set>
 
 namespace fw {
 namespace {
 
-QString QtPath(const std::string& path) {
-    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
-}
-
-std::string PathOf(const QString& path) {
-    QByteArray bytes = QFile::encodeName(path);
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
+// More changes than this between two reports are not told one by one: a fill is cheaper then.
+constexpr std::size_t kMostChangesTold = 4096;
 
 } // namespace
 
-FolderWatcher::FolderWatcher()
-    : m_watcher(std::make_unique<QFileSystemWatcher>()), m_quiet(std::make_unique<QTimer>()),
-      m_latest(std::make_unique<QTimer>()) {
+FolderWatcher::FolderWatcher() : m_quiet(std::make_unique<QTimer>()), m_latest(std::make_unique<QTimer>()) {
     m_quiet->setSingleShot(true);
     m_latest->setSingleShot(true);
-    QObject::connect(m_watcher.get(), &QFileSystemWatcher::directoryChanged, m_watcher.get(),
-                     [this](const QString&) { Note(); });
+    if (m_events.Descriptor() >= 0) {
+        m_notifier = std::make_unique<QSocketNotifier>(m_events.Descriptor(), QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
+                         [this] { ReadChanges(); });
+    }
     QObject::connect(m_quiet.get(), &QTimer::timeout, m_quiet.get(), [this] { Report(); });
     QObject::connect(m_latest.get(), &QTimer::timeout, m_latest.get(), [this] { Report(); });
 }
@@ -38,38 +32,24 @@ FolderWatcher::~FolderWatcher() = default;
 
 std::vector<std::string> FolderWatcher::Watch(const std::vector<std::string>& folders) {
     // Sets, not lists: a script folder may hold thousands of folders.
-    QSet<QString> wanted;
-    wanted.reserve(static_cast<qsizetype>(folders.size()));
-    for (const std::string& folder : folders)
-        wanted.insert(QtPath(folder));
-    const QStringList before = m_watcher->directories();
-    QSet<QString> watched(before.begin(), before.end());
-    QStringList gone;
-    for (const QString& path : before) {
-        if (!wanted.contains(path))
-            gone.push_back(path);
+    const std::set<std::string> wanted(folders.begin(), folders.end());
+    for (const std::string& folder : m_events.Folders()) {
+        if (!wanted.contains(folder))
+            m_events.Remove(folder);
     }
-    if (!gone.isEmpty())
-        m_watcher->removePaths(gone);
-    QStringList added;
-    for (const QString& path : wanted) {
-        if (!watched.contains(path))
-            added.push_back(path);
-    }
+    const std::vector<std::string> before = m_events.Folders();
+    const std::set<std::string> watched(before.begin(), before.end());
     std::vector<std::string> failed;
-    if (!added.isEmpty()) {
-        for (const QString& path : m_watcher->addPaths(added))
-            failed.push_back(PathOf(path));
+    for (const std::string& folder : wanted) {
+        std::string why;
+        if (!watched.contains(folder) && !m_events.Add(folder, &why))
+            failed.push_back(folder);
     }
     return failed;
 }
 
 std::vector<std::string> FolderWatcher::Watched() const {
-    std::vector<std::string> paths;
-    for (const QString& path : m_watcher->directories())
-        paths.push_back(PathOf(path));
-    std::sort(paths.begin(), paths.end());
-    return paths;
+    return m_events.Folders();
 }
 
 bool FolderWatcher::Pending() const {
@@ -79,6 +59,28 @@ bool FolderWatcher::Pending() const {
 void FolderWatcher::Flush() {
     if (Pending())
         Report();
+}
+
+FolderChanges FolderWatcher::TakeChanges() {
+    ReadChanges(); // what waits unread belongs to this report too
+    FolderChanges changes = std::move(m_changes);
+    m_changes = {};
+    return changes;
+}
+
+void FolderWatcher::ReadChanges() {
+    std::vector<FolderChange> read;
+    bool lost = false;
+    m_events.Read(read, lost);
+    if (read.empty() && !lost)
+        return;
+    if (lost || m_changes.entries.size() + read.size() > kMostChangesTold) {
+        m_changes.complete = false;
+        m_changes.entries.clear();
+    }
+    if (m_changes.complete)
+        m_changes.entries.insert(m_changes.entries.end(), read.begin(), read.end());
+    Note();
 }
 
 void FolderWatcher::Note() {

@@ -2,15 +2,24 @@
 // notification (inotify on Linux): nothing runs while nothing changes.
 #pragma once
 
+#include "framework/FolderEvents.h"
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-class QFileSystemWatcher;
+class QSocketNotifier;
 class QTimer;
 
 namespace fw {
+
+// What changed since it was last asked, in the order it changed. Not `complete` when the system lost
+// count, or more changed than is worth telling one by one: then anything may have changed.
+struct FolderChanges {
+    std::vector<FolderChange> entries;
+    bool complete = true;
+};
 
 // Reports a burst of changes once: Changed runs when the folders have been quiet for QuietMs, and at
 // the latest MaxDelayMs after the first change of the burst, so that a steady stream of changes is
@@ -37,12 +46,17 @@ public:
     bool Pending() const;
     // Reports a waiting change now, as the end of the quiet time would.
     void Flush();
+    // The changes seen since the last call (Changed asks for them), and forgets them.
+    FolderChanges TakeChanges();
 
 private:
     void Note();
     void Report();
+    void ReadChanges();
 
-    std::unique_ptr<QFileSystemWatcher> m_watcher;
+    FolderEvents m_events;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    FolderChanges m_changes;
     std::unique_ptr<QTimer> m_quiet;
     std::unique_ptr<QTimer> m_latest;
 };

@@ -5,9 +5,18 @@
 #include "framework/Runtime.h"
 #include "framework/Text.h"
 
+#include <sys/stat.h>
+
 namespace korvane {
 
-std::string MakeListing(fw::FolderItem& folder, std::vector<std::string>* folders) {
+bool NameHoldsEntryMarker(std::string_view name) {
+    return name.find(kEntryEnd) != std::string_view::npos ||
+           name.find(kChildrenStart) != std::string_view::npos;
+}
+
+std::string MakeListing(fw::FolderItem& folder, std::vector<std::string>* folders, bool* markersInNames) {
+    if (markersInNames != nullptr)
+        *markersInNames = false;
     // Names and kinds come straight from each folder's reading; no item is made per entry.
     std::string listing;
     const fw::FolderEntries entries = folder.Entries();
@@ -19,6 +28,8 @@ std::string MakeListing(fw::FolderItem& folder, std::vector<std::string>* folder
         std::string_view name = entries.Name(i); // the display name is the name
         if (name.empty() || name[0] == '.')
             continue; // hidden
+        if (markersInNames != nullptr && NameHoldsEntryMarker(name))
+            *markersInNames = true;
         listing += name;
         if (entries.Directory(i)) {
             const fw::FolderEntries inside(entries.PathOf(i));
@@ -173,6 +184,37 @@ ListingChange ScriptFolder::Compare(const fw::ListboxRows& rows, std::string_vie
     change.removed = tops - before - after;
     change.added = entries - before - after;
     return change;
+}
+
+std::optional<std::string> ScriptFolder::EntryNow(std::string_view name) const {
+    if (!folder || name.empty() || name[0] == '.')
+        return std::nullopt;
+    fw::FolderItemRef item = folder->Child(name);
+    struct stat st {};
+    if (!item || ::lstat(item->AbsolutePath().c_str(), &st) != 0)
+        return std::nullopt; // gone (a link that leads nowhere is still an entry)
+    std::string entry(name);
+    if (!item->Directory())
+        return entry;
+    const fw::FolderEntries inside(item->AbsolutePath());
+    entry += kChildrenStart;
+    for (int j = 1; j <= inside.Count(); ++j) {
+        entry += inside.Name(j);
+        entry += kChildEnd;
+    }
+    return entry;
+}
+
+int ScriptFolder::TopFor(const fw::ListboxRows& rows, std::string_view name) {
+    int low = 0, high = rows.TopCount() - 1; // the last is the blank row
+    while (low < high) {
+        int middle = low + (high - low) / 2;
+        if (fw::ListedBefore(rows.CellAt({middle, -1}, 0), name))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
 }
 
 } // namespace korvane

@@ -20,8 +20,13 @@ inline constexpr const char* kChildEnd = "<>";       // ends each name in a chil
 
 // Scans `folder`: top-level entries that are visible and whose name does not begin with "."; inside
 // each such folder, every entry. Names go in as they are, nothing escaped. The absolute paths of the
-// listed folders that could be read go to `folders` when it is given.
-std::string MakeListing(fw::FolderItem& folder, std::vector<std::string>* folders = nullptr);
+// listed folders that could be read go to `folders` when it is given; `markersInNames`, when given,
+// is set when a top-level name holds an entry marker, so that its entry makes other rows than one.
+std::string MakeListing(fw::FolderItem& folder, std::vector<std::string>* folders = nullptr,
+                        bool* markersInNames = nullptr);
+
+// True when a top-level entry of this name would not make exactly one row of that name.
+bool NameHoldsEntryMarker(std::string_view name);
 
 // A listing entry's two parts: the name, and a folder's child list (empty for anything else).
 std::pair<std::string_view, std::string_view> SplitEntry(std::string_view entry);
@@ -95,6 +100,14 @@ public:
 
     // Compares `listing` with the top-level rows it would make: what differs, as one run of rows.
     static ListingChange Compare(const fw::ListboxRows& rows, std::string_view listing);
+
+    // The entry a scan would make now for the script folder's entry `name`, without its end marker:
+    // the name, and for a folder with entries "<@>" and its child list; nothing when a scan would not
+    // list it (gone, or hidden).
+    std::optional<std::string> EntryNow(std::string_view name) const;
+    // The top-level row of that name, or where one would go: the rows of a scan are in the folder's
+    // order (fw::ListedBefore). The blank row that ends the top level is not looked at.
+    static int TopFor(const fw::ListboxRows& rows, std::string_view name);
 };
 
 } // namespace korvane

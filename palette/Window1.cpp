@@ -207,8 +207,11 @@ void Window1::setLB1() {
     fw::Listbox& list = fw::Need(LB1);
     list.DeleteAllRows();
     std::vector<std::string> listedFolders;
-    std::string listing = gMyScriptFolder ? MakeListing(*gMyScriptFolder, &listedFolders) : std::string();
+    bool markers = false;
+    std::string listing =
+        gMyScriptFolder ? MakeListing(*gMyScriptFolder, &listedFolders, &markers) : std::string();
     FollowScriptFolder(&listedFolders);
+    m_rowsAreEntries = !markers;
     FillLB1(listing);
 }
 

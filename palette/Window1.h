@@ -110,10 +110,18 @@ public:
     // row in view wherever those rows are still there. Unless `always`, a list that is already empty
     // for want of anything to list stays so without a second message.
     void ReloadLB1(bool always);
+    // The same, told what changed in the folders followed: where the changes name the entries that
+    // changed, only those are looked at again.
+    void ReloadLB1(bool always, const fw::FolderChanges& changes);
     // Brings LB1 in line with `listing`, the folder's listing now, by replacing only the top-level rows whose
     // entries changed. False, with nothing changed in the list, when that is not the way: an empty list,
     // nothing to list now, or so much changed that a fill is cheaper.
     bool UpdateLB1(const std::string& listing);
+    // The same from the changes the watcher saw, reading only the entries they name: false, with
+    // nothing changed, when they do not tell enough.
+    bool UpdateLB1(const fw::FolderChanges& changes);
+    // Reads the folder again and brings LB1 in line with it, replacing what changed, or all of it.
+    void ReadLB1Again();
     // setLB1's rows from a listing made already, into an empty LB1; the message when it is empty.
     void FillLB1(const std::string& listing);
     // Opens again the top-level folder rows [firstTop, endTop) named in `names`, one per name given.
@@ -148,6 +156,7 @@ private:
 
     PaletteHome& m_home;
     bool m_frontIsOurs = false;     // as the watcher last saw it
+    bool m_rowsAreEntries = false;  // each top-level row is one entry of the folder, by its name
     bool m_editingShortcut = false; // the shortcut dialog records keys, so none are held
     std::vector<std::string> m_heldKeys;
     std::set<std::string> m_reportedGrabFailures;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 #include <set>
+#include <tuple>
 
 namespace korvane {
 namespace {
@@ -58,12 +59,17 @@ void Window1::FollowScriptFolder(const std::vector<std::string>* listedFolders) 
 }
 
 void Window1::FolderWatcher1_Changed() {
+    fw::FolderChanges changes = FolderWatcher1->TakeChanges();
     if (!IsOpen() || m_home.Framework().Quitting())
         return;
-    ReloadLB1(false);
+    ReloadLB1(false, changes);
 }
 
 void Window1::ReloadLB1(bool always) {
+    ReloadLB1(always, fw::FolderChanges{{}, false});
+}
+
+void Window1::ReloadLB1(bool always, const fw::FolderChanges& changes) {
     fw::Listbox& list = fw::Need(LB1);
     if (!always && list.ListCount() == 0 &&
         !(gMyScriptFolder && AnythingToList(gMyScriptFolder->AbsolutePath()))) {
@@ -75,30 +81,136 @@ void Window1::ReloadLB1(bool always) {
     const int topRow = list.TopRow();
     const std::optional<RowKey> top = ScriptFolder::KeyOf(list.RowStore(), topRow);
 
-    FollowScriptFolder(nullptr); // the folder itself before the scan, so that no change after it goes unseen
-    std::vector<std::string> listedFolders;
-    const std::string listing =
-        gMyScriptFolder ? MakeListing(*gMyScriptFolder, &listedFolders) : std::string();
-    FollowScriptFolder(&listedFolders);
-    if (!UpdateLB1(listing)) {
-        // Filled afresh, as setLB1 fills it: the folder rows that were open open again.
-        std::multiset<std::string> open;
-        for (int t = 0; t < list.RowStore().TopCount(); ++t) {
-            if (list.RowStore().ExpandedFlag(t))
-                open.emplace(list.RowStore().CellAt({t, -1}, 0));
-        }
-        list.DeleteAllRows();
-        FillLB1(listing);
-        ReopenFolders(0, list.RowStore().TopCount(), open);
-    }
+    if (!UpdateLB1(changes))
+        ReadLB1Again();
 
-    if (list.ListIndex() < 0)
-        list.SetListIndex(ScriptFolder::RowOf(list.RowStore(), selected));
+    // The selected row stays selected wherever it went; one that went is no longer selected, and
+    // the view's moving its current row off a row that went selects nothing.
+    if (const int row = ScriptFolder::RowOf(list.RowStore(), selected); list.ListIndex() != row)
+        list.SetListIndex(row);
     int newTop = ScriptFolder::RowOf(list.RowStore(), top);
     if (newTop < 0 && topRow >= 0)
         newTop = std::min(topRow, list.ListCount() - 1); // the row in view went: keep the place
     if (newTop >= 0)
         list.SetTopRow(newTop);
+}
+
+void Window1::ReadLB1Again() {
+    fw::Listbox& list = fw::Need(LB1);
+    FollowScriptFolder(nullptr); // the folder itself before the scan, so that no change after it goes unseen
+    std::vector<std::string> listedFolders;
+    bool markers = false;
+    const std::string listing =
+        gMyScriptFolder ? MakeListing(*gMyScriptFolder, &listedFolders, &markers) : std::string();
+    FollowScriptFolder(&listedFolders);
+    m_rowsAreEntries = !markers;
+    if (UpdateLB1(listing))
+        return;
+    // Filled afresh, as setLB1 fills it: the folder rows that were open open again.
+    std::multiset<std::string> open;
+    for (int t = 0; t < list.RowStore().TopCount(); ++t) {
+        if (list.RowStore().ExpandedFlag(t))
+            open.emplace(list.RowStore().CellAt({t, -1}, 0));
+    }
+    list.DeleteAllRows();
+    FillLB1(listing);
+    ReopenFolders(0, list.RowStore().TopCount(), open);
+}
+
+bool Window1::UpdateLB1(const fw::FolderChanges& changes) {
+    fw::Listbox& list = fw::Need(LB1);
+    const fw::ListboxRows& rows = list.RowStore();
+    if (!changes.complete || !m_rowsAreEntries || !gMyScriptFolder || rows.TopCount() < 2 ||
+        !rows.CellAt({rows.TopCount() - 1, -1}, 0).empty())
+        return false;
+    // The script folder's entries to look at again: those that changed, and the folders whose own
+    // entries changed. Anything else (the script folder itself) is read again as a whole.
+    const std::string root = gMyScriptFolder->AbsolutePath();
+    std::set<std::string> names;
+    for (const fw::FolderChange& change : changes.entries) {
+        std::string_view folder = change.folder;
+        if (folder == root && !change.name.empty()) {
+            names.insert(change.name);
+            continue;
+        }
+        const bool below = folder.size() > root.size() + 1 && folder.starts_with(root) &&
+                           folder[root.size()] == '/' &&
+                           folder.find('/', root.size() + 1) == std::string::npos;
+        if (!below)
+            return false;
+        names.emplace(folder.substr(root.size() + 1));
+    }
+    constexpr std::size_t kMostEntriesLookedAt = 256;
+    if (names.size() > kMostEntriesLookedAt)
+        return false;
+    for (const std::string& name : names) {
+        if (NameHoldsEntryMarker(name))
+            return false;
+    }
+
+    // Their folders are watched before they are read, so that no change after the reading goes unseen.
+    std::vector<std::string> watched = FolderWatcher1->Watched();
+    std::erase_if(watched, [&](const std::string& path) {
+        return path.size() > root.size() + 1 && path.starts_with(root) && path[root.size()] == '/' &&
+               names.contains(path.substr(root.size() + 1));
+    });
+    for (const std::string& name : names) {
+        fw::FolderItemRef item = gMyScriptFolder->Child(name);
+        if (item && name[0] != '.' && item->Directory() && fw::FolderEntries(item->AbsolutePath()).Readable())
+            watched.push_back(item->AbsolutePath());
+    }
+    if (std::vector<std::string> failed = FolderWatcher1->Watch(watched); !failed.empty())
+        std::cerr << "korvane: changes in " << failed.size() << " folder(s) will not show until the list is "
+                  << "read again (the system's limit on watched folders?), " << failed.front()
+                  << " among them" << std::endl;
+
+    struct Entry {
+        std::string name;
+        std::optional<std::string> now;
+    };
+    std::vector<Entry> entries;
+    int named = rows.TopCount() - 1;
+    for (const std::string& name : names) {
+        Entry entry{name, m_scripts.EntryNow(name)};
+        const int t = ScriptFolder::TopFor(rows, name);
+        const bool present = t < rows.TopCount() - 1 && rows.CellAt({t, -1}, 0) == name;
+        named += (entry.now ? 1 : 0) - (present ? 1 : 0);
+        entries.push_back(std::move(entry));
+    }
+    if (named == 0)
+        return false; // nothing left to list: a fill says so
+
+    for (const Entry& entry : entries) {
+        const int t = ScriptFolder::TopFor(rows, entry.name);
+        const bool present = t < rows.TopCount() - 1 && rows.CellAt({t, -1}, 0) == entry.name;
+        std::string_view name, children;
+        if (entry.now)
+            std::tie(name, children) = SplitEntry(*entry.now);
+        if (present && entry.now && rows.TopIsFolder(t) == !children.empty() &&
+            rows.CellAt({t, -1}, 1) == children)
+            continue; // as it was
+        std::multiset<std::string> open;
+        if (present) {
+            const int row = rows.RowOf(t);
+            if (list.Expanded(row)) {
+                open.insert(entry.name);
+                list.SetExpanded(row, false);
+            }
+            list.RemoveRow(row);
+        }
+        if (!entry.now)
+            continue;
+        const int row = rows.RowOf(t);
+        if (!children.empty()) {
+            list.InsertFolder(row, "");
+            list.SetCell(row, 1, children);
+            list.SetCell(row, 0, name);
+        } else {
+            list.InsertRow(row, name);
+        }
+        ReopenFolders(t, t + 1, open);
+    }
+    return true;
 }
 
 bool Window1::UpdateLB1(const std::string& listing) {

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace korvane::test {
@@ -113,6 +114,62 @@ TEST_F(FollowTest, RowsWhoseEntriesDidNotChangeAreLeftAlone) {
     EXPECT_FALSE(tools.isValid()) << "the changed row was replaced";
     EXPECT_EQ(list.ListIndex(), 4) << "the selection moved with its row";
     EXPECT_EQ(rebuilds, 1);
+}
+
+// Whatever changed, the rows are those a fresh fill would make, with the same folders open.
+TEST_F(FollowTest, AfterEachChangeTheRowsAreThoseOfAFreshFill) {
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir&)> change;
+        const char* before = nullptr; // a file there from the start
+    };
+    namespace fs = std::filesystem;
+    const Case cases[] = {
+        {"a script added", [](const TempDir& d) { d.file("m.jsx"); }},
+        {"a script removed", [](const TempDir& d) { fs::remove(d / "b.jsx"); }},
+        {"a script renamed", [](const TempDir& d) { fs::rename(d / "b.jsx", d / "z.jsx"); }},
+        {"a folder with scripts added", [](const TempDir& d) { d.file("New/n.jsx"); }},
+        {"an empty folder added", [](const TempDir& d) { d.folder("Empty"); }},
+        {"the open folder removed", [](const TempDir& d) { fs::remove_all(d / "Open"); }},
+        {"a script added in the open folder", [](const TempDir& d) { d.file("Open/o2.jsx"); }},
+        {"the closed folder emptied", [](const TempDir& d) { fs::remove(d / "Shut/s.jsx"); }},
+        {"a hidden file added", [](const TempDir& d) { d.file(".hidden"); }},
+        {"a name that holds a marker added", [](const TempDir& d) { d.file("k<@>x"); }},
+        {"a script beside a name that holds a marker", [](const TempDir& d) { d.file("j"); }, "j<@>y"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PaletteFixture fixture;
+        TempDir dir;
+        for (const char* file : {"a.jsx", "b.jsx", "Open/o.jsx", "Shut/s.jsx", "y.jsx"})
+            dir.file(file);
+        if (c.before != nullptr)
+            dir.file(c.before);
+        fixture.config.file("korvane.pref", "100\n60\n180\n420\n" + dir.path() + "\n");
+        Window1& w = fixture.open();
+        fw::Listbox& list = *w.LB1;
+        auto openTheOpenFolder = [](fw::Listbox& rows) {
+            for (int row = 0; row < rows.ListCount(); ++row) {
+                if (rows.Cell(row, 0) == "Open")
+                    rows.SetExpanded(row, true);
+            }
+        };
+        openTheOpenFolder(list);
+        c.change(dir);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.FolderWatcher1->Pending(); }, 5000) || c.what[2] == 'h');
+        w.FolderWatcher1->Flush();
+
+        // The fresh fill: a second palette's rows on the same folder, its Open folder opened.
+        std::vector<std::pair<std::string, std::string>> now, fresh;
+        for (int row = 0; row < list.ListCount(); ++row)
+            now.emplace_back(list.Cell(row, 0), list.Cell(row, 1));
+        fixture.restart();
+        Window1& again = fixture.open();
+        openTheOpenFolder(*again.LB1);
+        for (int row = 0; row < again.LB1->ListCount(); ++row)
+            fresh.emplace_back(again.LB1->Cell(row, 0), again.LB1->Cell(row, 1));
+        EXPECT_EQ(now, fresh);
+    }
 }
 
 TEST_F(FollowTest, ABurstOfAThousandFilesIsOneRebuild) {
