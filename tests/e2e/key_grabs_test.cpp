@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <vector>
 #include <xcb/xcb.h>
@@ -40,14 +41,12 @@ public:
     }
     // The presses of the key of `keysym` that have come to this client so far.
     int Presses(xcb_keysym_t keysym) {
-        xcb_keycode_t keycode = Keycode(keysym);
         while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
-            if ((event->response_type & 0x7F) == XCB_KEY_PRESS &&
-                reinterpret_cast<xcb_key_press_event_t*>(event)->detail == keycode)
-                ++m_presses;
+            if ((event->response_type & 0x7F) == XCB_KEY_PRESS)
+                ++m_presses[reinterpret_cast<xcb_key_press_event_t*>(event)->detail];
             std::free(event);
         }
-        return m_presses;
+        return m_presses[Keycode(keysym)];
     }
 
 private:
@@ -58,10 +57,10 @@ private:
         return first;
     }
 
-    int m_presses = 0;
     xcb_connection_t* m_connection;
     xcb_window_t m_root = 0;
     xcb_key_symbols_t* m_symbols = nullptr;
+    std::map<xcb_keycode_t, int> m_presses;
 };
 
 bool Press(const char* keys) {
