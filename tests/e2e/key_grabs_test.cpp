@@ -1,13 +1,18 @@
 // The platform's key grabs against a real X server (run by key_grabs.sh on its own Xvfb): a
 // combination another client holds is reported as taken, the others reach the program wherever the
-// focus is, and given back they can be taken by another client again.
+// focus is (a held one once, however often the server repeats it), and given back they can be taken
+// by another client again.
 #include "platform/linux/KeyGrabs.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <X11/keysym.h>
+#include <cstdint>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
@@ -25,26 +30,46 @@ public:
         xcb_key_symbols_free(m_symbols);
         xcb_disconnect(m_connection);
     }
-    // Grabs the key of `keysym` with Control and Mod1 (Alt); true when the server agreed.
-    bool Grab(xcb_keysym_t keysym) {
-        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(m_symbols, keysym);
-        xcb_void_cookie_t cookie = xcb_grab_key_checked(m_connection, 0, m_root,
-                                                        XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, codes[0],
+    // Grabs the key of `keysym` with `modifiers` (by default Control and Mod1, Alt); true when the
+    // server agreed.
+    bool Grab(xcb_keysym_t keysym, std::uint16_t modifiers = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1) {
+        xcb_void_cookie_t cookie = xcb_grab_key_checked(m_connection, 0, m_root, modifiers, Keycode(keysym),
                                                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-        std::free(codes);
         xcb_generic_error_t* error = xcb_request_check(m_connection, cookie);
         std::free(error);
         return error == nullptr;
     }
+    // The presses of the key of `keysym` that have come to this client so far.
+    int Presses(xcb_keysym_t keysym) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            if ((event->response_type & 0x7F) == XCB_KEY_PRESS)
+                ++m_presses[reinterpret_cast<xcb_key_press_event_t*>(event)->detail];
+            std::free(event);
+        }
+        return m_presses[Keycode(keysym)];
+    }
 
 private:
+    xcb_keycode_t Keycode(xcb_keysym_t keysym) {
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(m_symbols, keysym);
+        xcb_keycode_t first = codes[0];
+        std::free(codes);
+        return first;
+    }
+
     xcb_connection_t* m_connection;
     xcb_window_t m_root = 0;
     xcb_key_symbols_t* m_symbols = nullptr;
+    std::map<xcb_keycode_t, int> m_presses;
 };
 
 bool Press(const char* keys) {
     return std::system((std::string("xdotool key --clearmodifiers ") + keys).c_str()) == 0;
+}
+
+// Holds the key down long enough for the server's auto-repeat (after 660 ms by default, Xvfb's too).
+bool Hold(const std::string& key) {
+    return std::system(("xdotool keydown " + key + " sleep 1.5 keyup " + key).c_str()) == 0;
 }
 
 // Runs the event loop until `done` or a few seconds have passed.
@@ -91,6 +116,24 @@ TEST(KeyGrabs, TakenKeysAreReportedTheOthersArriveAndReleasedOnesAreFreeAgain) {
     EXPECT_FALSE(other.Grab(XK_j)); // held by the program
     grabs.Release();
     EXPECT_TRUE(other.Grab(XK_j));
+}
+
+TEST(KeyGrabs, AHeldKeyRunsOnceThoughTheServerRepeatsIt) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    // The server repeats a held key as a release and a press: another client grabbing the key sees it.
+    OtherClient other;
+    ASSERT_TRUE(other.Grab(XK_F9, 0));
+    ASSERT_TRUE(Hold("F9"));
+    ASSERT_TRUE(WaitFor([&] { return other.Presses(XK_F9) > 1; })) << "the server did not repeat F9";
+
+    fw::linuxplatform::KeyGrabs grabs;
+    std::vector<std::string> pressed;
+    ASSERT_TRUE(grabs.Grab({"F8", "F7"}, [&](const std::string& keys) { pressed.push_back(keys); }).empty());
+    ASSERT_TRUE(Hold("F8"));
+    // F7 comes after every repeat of F8, as the server delivers in order.
+    ASSERT_TRUE(Press("F7"));
+    EXPECT_TRUE(WaitFor([&] { return !pressed.empty() && pressed.back() == "F7"; }));
+    EXPECT_EQ(pressed, (std::vector<std::string>{"F8", "F7"}));
 }
 
 } // namespace
