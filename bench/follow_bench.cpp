@@ -1,8 +1,8 @@
 // Figures for a palette that follows its script folder, side by side in one run: filling the list
 // from a folder of 100,000 scripts, against bringing it in line after one script was added to or
-// removed from that folder, from the change the watcher saw, and by reading the folder again; and the row menu of a list of
-// 300,000 rows, which looks up what the row stands for. Times are CPU time of the process, the
-// median (and min) of several rounds, on the real palette (Qt's offscreen platform, the outside world
+// removed from that folder, from the change the watcher saw, and by reading the folder again; and the row
+// menu of a list of 300,000 rows, which looks up what the row stands for. Times are CPU time of the process,
+// the median (and min) of several rounds, on the real palette (Qt's offscreen platform, the outside world
 // recorded). Prints its figures; passes or fails nothing.
 //
 //   build/bench/follow_bench
@@ -18,16 +18,11 @@
 
 namespace {
 
+using bench::CpuMs;
 using bench::Stats;
 using korvane::Window1;
 using korvane::test::PaletteFixture;
 using korvane::test::TempDir;
-
-double CpuMs() {
-    timespec t{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
 
 // The CPU time of `body` and of the event loop's work that it left (the view's layout and paint).
 double Timed(const std::function<void()>& body) {

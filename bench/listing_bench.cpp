@@ -34,15 +34,10 @@
 
 namespace {
 
+using bench::CpuMs;
 using bench::Stats;
 using korvane::Window1;
 using korvane::test::PaletteFixture;
-
-double CpuMs() {
-    timespec t{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
 
 double Timed(const std::function<void()>& body) {
     double start = CpuMs();

@@ -140,8 +140,11 @@ void FolderEntries::SortByPrefix(std::vector<Entry>& entries) {
         std::copy(from, from + n, entries.data());
 }
 
-bool ListedBefore(std::string_view a, std::string_view b) {
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+namespace {
+
+// ListedBefore for names whose first `from` bytes are known to be alike, letter case aside.
+bool ListedBeforeFrom(std::string_view a, std::string_view b, std::size_t from) {
+    for (std::size_t i = from; i < a.size() && i < b.size(); ++i) {
         auto p = static_cast<unsigned char>(FoldAscii(a[i]));
         auto q = static_cast<unsigned char>(FoldAscii(b[i]));
         if (p != q)
@@ -150,6 +153,12 @@ bool ListedBefore(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return a.size() < b.size();
     return a < b;
+}
+
+} // namespace
+
+bool ListedBefore(std::string_view a, std::string_view b) {
+    return ListedBeforeFrom(a, b, 0);
 }
 
 void FolderEntries::Sort() {
@@ -179,16 +188,7 @@ void FolderEntries::Sort() {
     auto less = [&](const Entry& a, const Entry& b) {
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix;
-        std::string_view x = NameOf(a), y = NameOf(b);
-        for (std::size_t i = decided; i < x.size() && i < y.size(); ++i) {
-            auto p = static_cast<unsigned char>(FoldAscii(x[i]));
-            auto q = static_cast<unsigned char>(FoldAscii(y[i]));
-            if (p != q)
-                return p < q;
-        }
-        if (x.size() != y.size())
-            return x.size() < y.size();
-        return x < y;
+        return ListedBeforeFrom(NameOf(a), NameOf(b), decided);
     };
     if (m_entries.size() < kRadixFrom) {
         std::sort(m_entries.begin(), m_entries.end(), less);

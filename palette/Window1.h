@@ -124,6 +124,10 @@ public:
     void ReadLB1Again();
     // setLB1's rows from a listing made already, into an empty LB1; the message when it is empty.
     void FillLB1(const std::string& listing);
+    // Removes top-level row `top`, closing it first; the name of a folder row that was open goes to
+    // `open`. Inserts the row of a listing entry (without its end marker) as top-level row `top`.
+    void RemoveTopRow(int top, std::multiset<std::string>& open);
+    void InsertTopRow(int top, std::string_view entry);
     // Opens again the top-level folder rows [firstTop, endTop) named in `names`, one per name given.
     void ReopenFolders(int firstTop, int endTop, std::multiset<std::string>& names);
 

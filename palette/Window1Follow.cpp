@@ -190,24 +190,11 @@ bool Window1::UpdateLB1(const fw::FolderChanges& changes) {
             rows.CellAt({t, -1}, 1) == children)
             continue; // as it was
         std::multiset<std::string> open;
-        if (present) {
-            const int row = rows.RowOf(t);
-            if (list.Expanded(row)) {
-                open.insert(entry.name);
-                list.SetExpanded(row, false);
-            }
-            list.RemoveRow(row);
-        }
+        if (present)
+            RemoveTopRow(t, open);
         if (!entry.now)
             continue;
-        const int row = rows.RowOf(t);
-        if (!children.empty()) {
-            list.InsertFolder(row, "");
-            list.SetCell(row, 1, children);
-            list.SetCell(row, 0, name);
-        } else {
-            list.InsertRow(row, name);
-        }
+        InsertTopRow(t, *entry.now);
         ReopenFolders(t, t + 1, open);
     }
     return true;
@@ -224,28 +211,36 @@ bool Window1::UpdateLB1(const std::string& listing) {
     if (change.removed + change.added > kMostRowsReplaced)
         return false;
     std::multiset<std::string> open;
-    for (int t = change.first + change.removed - 1; t >= change.first; --t) {
-        const int row = list.RowStore().RowOf(t);
-        if (list.Expanded(row)) {
-            open.emplace(list.RowStore().CellAt({t, -1}, 0));
-            list.SetExpanded(row, false);
-        }
-        list.RemoveRow(row);
-    }
-    for (int i = 0; i < change.added; ++i) {
-        const int t = change.first + i;
-        auto [name, children] = SplitEntry(change.entries[static_cast<std::size_t>(t)]);
-        const int row = list.RowStore().RowOf(t);
-        if (!children.empty()) {
-            list.InsertFolder(row, "");
-            list.SetCell(row, 1, children);
-            list.SetCell(row, 0, name);
-        } else {
-            list.InsertRow(row, name);
-        }
-    }
+    for (int t = change.first + change.removed - 1; t >= change.first; --t)
+        RemoveTopRow(t, open);
+    for (int t = change.first; t < change.first + change.added; ++t)
+        InsertTopRow(t, change.entries[static_cast<std::size_t>(t)]);
     ReopenFolders(change.first, change.first + change.added, open);
     return true;
+}
+
+void Window1::RemoveTopRow(int top, std::multiset<std::string>& open) {
+    fw::Listbox& list = fw::Need(LB1);
+    const int row = list.RowStore().RowOf(top);
+    if (list.Expanded(row)) {
+        open.emplace(list.RowStore().CellAt({top, -1}, 0));
+        list.SetExpanded(row, false); // its child rows go as a close takes them
+    }
+    list.RemoveRow(row);
+}
+
+void Window1::InsertTopRow(int top, std::string_view entry) {
+    fw::Listbox& list = fw::Need(LB1);
+    auto [name, children] = SplitEntry(entry);
+    const int row = list.RowStore().RowOf(top);
+    // As setLB1 makes the row of an entry.
+    if (!children.empty()) {
+        list.InsertFolder(row, "");
+        list.SetCell(row, 1, children);
+        list.SetCell(row, 0, name);
+    } else {
+        list.InsertRow(row, name);
+    }
 }
 
 void Window1::ReopenFolders(int firstTop, int endTop, std::multiset<std::string>& names) {
