@@ -136,8 +136,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // The type first: the view may be half destroyed when its last events come (its viewport going).
         QTreeView* view = m_view;
-        if (watched == view && event->type() == QEvent::KeyPress) {
+        if (event->type() == QEvent::KeyPress && watched == view) {
             auto* key = static_cast<QKeyEvent*>(event);
             bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
             if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && plain) {
@@ -146,7 +147,7 @@ protected:
                 return true;
             }
         }
-        if (watched == view->viewport() && event->type() == QEvent::ToolTip) {
+        if (event->type() == QEvent::ToolTip && watched == view->viewport()) {
             auto* help = static_cast<QHelpEvent*>(event);
             QModelIndex index = view->indexAt(help->pos());
             std::string text = m_list.ToolTip(m_list.m_model->RowOfIndex(index));
