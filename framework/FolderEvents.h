@@ -17,6 +17,13 @@ struct FolderChange {
     bool operator==(const FolderChange&) const = default;
 };
 
+// What changed since it was last asked, in the order it changed. Not `complete` when the system lost
+// count, or more changed than is worth telling one by one: then anything may have changed.
+struct FolderChanges {
+    std::vector<FolderChange> entries;
+    bool complete = true;
+};
+
 class FolderEvents {
 public:
     FolderEvents();

@@ -14,13 +14,6 @@ class QTimer;
 
 namespace fw {
 
-// What changed since it was last asked, in the order it changed. Not `complete` when the system lost
-// count, or more changed than is worth telling one by one: then anything may have changed.
-struct FolderChanges {
-    std::vector<FolderChange> entries;
-    bool complete = true;
-};
-
 // Reports a burst of changes once: Changed runs when the folders have been quiet for QuietMs, and at
 // the latest MaxDelayMs after the first change of the burst, so that a steady stream of changes is
 // still shown now and then. While a modal box or dialog is up the report waits until it has gone.

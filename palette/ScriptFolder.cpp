@@ -186,6 +186,35 @@ ListingChange ScriptFolder::Compare(const fw::ListboxRows& rows, std::string_vie
     return change;
 }
 
+std::optional<std::set<std::string>> ScriptFolder::EntriesTouched(const fw::FolderChanges& changes,
+                                                                  std::size_t most) const {
+    if (!changes.complete || !folder)
+        return std::nullopt;
+    const std::string root = folder->AbsolutePath();
+    std::set<std::string> names;
+    for (const fw::FolderChange& change : changes.entries) {
+        std::string_view at = change.folder;
+        if (at == root && !change.name.empty()) {
+            names.insert(change.name);
+            continue;
+        }
+        // An entry of a listed folder: that folder's own entry changed.
+        const bool inListedFolder = at.size() > root.size() + 1 && at.starts_with(root) &&
+                                    at[root.size()] == '/' &&
+                                    at.find('/', root.size() + 1) == std::string_view::npos;
+        if (!inListedFolder)
+            return std::nullopt;
+        names.emplace(at.substr(root.size() + 1));
+    }
+    if (names.size() > most)
+        return std::nullopt;
+    for (const std::string& name : names) {
+        if (NameHoldsEntryMarker(name))
+            return std::nullopt;
+    }
+    return names;
+}
+
 std::optional<std::string> ScriptFolder::EntryNow(std::string_view name) const {
     if (!folder || name.empty() || name[0] == '.')
         return std::nullopt;

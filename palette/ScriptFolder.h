@@ -3,10 +3,12 @@
 // the list's row store and the file system, and knows nothing of the toolkit or the window.
 #pragma once
 
+#include "framework/FolderEvents.h"
 #include "framework/FolderItem.h"
 #include "framework/ListboxRows.h"
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -101,6 +103,12 @@ public:
     // Compares `listing` with the top-level rows it would make: what differs, as one run of rows.
     static ListingChange Compare(const fw::ListboxRows& rows, std::string_view listing);
 
+    // The script folder's entries that `changes` touched: those that came, went or changed, and the
+    // folders among them whose own entries changed. Nothing when the changes do not say which (the
+    // system lost count, the script folder itself changed, something outside it), when a name holds
+    // an entry marker, or when more than `most` are named: then the folder is to be read as a whole.
+    std::optional<std::set<std::string>> EntriesTouched(const fw::FolderChanges& changes,
+                                                        std::size_t most) const;
     // The entry a scan would make now for the script folder's entry `name`, without its end marker:
     // the name, and for a folder with entries "<@>" and its child list; nothing when a scan would not
     // list it (gone, or hidden).

@@ -124,6 +124,9 @@ public:
     void ReadLB1Again();
     // setLB1's rows from a listing made already, into an empty LB1; the message when it is empty.
     void FillLB1(const std::string& listing);
+    // Watches the script folder's entries `names` that are folders now, and no longer those that
+    // are not.
+    void FollowEntries(const std::set<std::string>& names);
     // Removes top-level row `top`, closing it first; the name of a folder row that was open goes to
     // `open`. Inserts the row of a listing entry (without its end marker) as top-level row `top`.
     void RemoveTopRow(int top, std::multiset<std::string>& open);

@@ -5,6 +5,7 @@
 #include "palette/PaletteHome.h"
 #include "palette/Window1.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <set>
@@ -120,39 +121,62 @@ void Window1::ReadLB1Again() {
 bool Window1::UpdateLB1(const fw::FolderChanges& changes) {
     fw::Listbox& list = fw::Need(LB1);
     const fw::ListboxRows& rows = list.RowStore();
-    if (!changes.complete || !m_rowsAreEntries || !gMyScriptFolder || rows.TopCount() < 2 ||
-        !rows.CellAt({rows.TopCount() - 1, -1}, 0).empty())
+    const int blankRow = rows.TopCount() - 1; // ends the top level
+    if (!m_rowsAreEntries || blankRow < 1 || !rows.CellAt({blankRow, -1}, 0).empty())
         return false;
-    // The script folder's entries to look at again: those that changed, and the folders whose own
-    // entries changed. Anything else (the script folder itself) is read again as a whole.
-    const std::string root = gMyScriptFolder->AbsolutePath();
-    std::set<std::string> names;
-    for (const fw::FolderChange& change : changes.entries) {
-        std::string_view folder = change.folder;
-        if (folder == root && !change.name.empty()) {
-            names.insert(change.name);
-            continue;
-        }
-        const bool below = folder.size() > root.size() + 1 && folder.starts_with(root) &&
-                           folder[root.size()] == '/' &&
-                           folder.find('/', root.size() + 1) == std::string::npos;
-        if (!below)
-            return false;
-        names.emplace(folder.substr(root.size() + 1));
-    }
-    constexpr std::size_t kMostEntriesLookedAt = 256;
-    if (names.size() > kMostEntriesLookedAt)
+    constexpr std::size_t kMostEntriesReadAgain = 256;
+    const std::optional<std::set<std::string>> names =
+        m_scripts.EntriesTouched(changes, kMostEntriesReadAgain);
+    if (!names)
         return false;
-    for (const std::string& name : names) {
-        if (NameHoldsEntryMarker(name))
-            return false;
-    }
+    FollowEntries(*names);
 
+    // Each entry as a scan would make it now, and where its row is or would go.
+    struct Entry {
+        std::string_view name;
+        std::optional<std::string> now;
+        int top;
+        bool listed; // it has a row now
+    };
+    std::vector<Entry> entries;
+    int listed = blankRow;
+    for (const std::string& name : *names) {
+        Entry entry{name, m_scripts.EntryNow(name), ScriptFolder::TopFor(rows, name), false};
+        entry.listed = entry.top < blankRow && rows.CellAt({entry.top, -1}, 0) == name;
+        listed += (entry.now ? 1 : 0) - (entry.listed ? 1 : 0);
+        entries.push_back(std::move(entry));
+    }
+    if (listed == 0)
+        return false; // nothing left to list: a fill says so
+
+    // In the folder's order, from the last: a row replaced, removed or inserted moves none of the
+    // places found for the entries before it.
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return fw::ListedBefore(b.name, a.name); });
+    for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+        const int t = entry->top;
+        if (entry->listed && entry->now) {
+            auto [name, children] = SplitEntry(*entry->now);
+            if (rows.TopIsFolder(t) == !children.empty() && rows.CellAt({t, -1}, 1) == children)
+                continue; // as it was
+        }
+        std::multiset<std::string> open;
+        if (entry->listed)
+            RemoveTopRow(t, open);
+        if (!entry->now)
+            continue;
+        InsertTopRow(t, *entry->now);
+        ReopenFolders(t, t + 1, open);
+    }
+    return true;
+}
+
+void Window1::FollowEntries(const std::set<std::string>& names) {
     // Their folders are watched before they are read, so that no change after the reading goes unseen.
+    const std::string root = gMyScriptFolder->AbsolutePath() + "/";
     std::vector<std::string> watched = FolderWatcher1->Watched();
     std::erase_if(watched, [&](const std::string& path) {
-        return path.size() > root.size() + 1 && path.starts_with(root) && path[root.size()] == '/' &&
-               names.contains(path.substr(root.size() + 1));
+        return path.starts_with(root) && names.contains(path.substr(root.size()));
     });
     for (const std::string& name : names) {
         fw::FolderItemRef item = gMyScriptFolder->Child(name);
@@ -163,41 +187,6 @@ bool Window1::UpdateLB1(const fw::FolderChanges& changes) {
         std::cerr << "korvane: changes in " << failed.size() << " folder(s) will not show until the list is "
                   << "read again (the system's limit on watched folders?), " << failed.front()
                   << " among them" << std::endl;
-
-    struct Entry {
-        std::string name;
-        std::optional<std::string> now;
-    };
-    std::vector<Entry> entries;
-    int named = rows.TopCount() - 1;
-    for (const std::string& name : names) {
-        Entry entry{name, m_scripts.EntryNow(name)};
-        const int t = ScriptFolder::TopFor(rows, name);
-        const bool present = t < rows.TopCount() - 1 && rows.CellAt({t, -1}, 0) == name;
-        named += (entry.now ? 1 : 0) - (present ? 1 : 0);
-        entries.push_back(std::move(entry));
-    }
-    if (named == 0)
-        return false; // nothing left to list: a fill says so
-
-    for (const Entry& entry : entries) {
-        const int t = ScriptFolder::TopFor(rows, entry.name);
-        const bool present = t < rows.TopCount() - 1 && rows.CellAt({t, -1}, 0) == entry.name;
-        std::string_view name, children;
-        if (entry.now)
-            std::tie(name, children) = SplitEntry(*entry.now);
-        if (present && entry.now && rows.TopIsFolder(t) == !children.empty() &&
-            rows.CellAt({t, -1}, 1) == children)
-            continue; // as it was
-        std::multiset<std::string> open;
-        if (present)
-            RemoveTopRow(t, open);
-        if (!entry.now)
-            continue;
-        InsertTopRow(t, *entry.now);
-        ReopenFolders(t, t + 1, open);
-    }
-    return true;
 }
 
 bool Window1::UpdateLB1(const std::string& listing) {

@@ -134,6 +134,15 @@ TEST_F(FollowTest, AfterEachChangeTheRowsAreThoseOfAFreshFill) {
         {"a script added in the open folder", [](const TempDir& d) { d.file("Open/o2.jsx"); }},
         {"the closed folder emptied", [](const TempDir& d) { fs::remove(d / "Shut/s.jsx"); }},
         {"a hidden file added", [](const TempDir& d) { d.file(".hidden"); }},
+        {"several at once, before and after each other",
+         [](const TempDir& d) {
+             d.file("0.jsx");
+             d.file("B.jsx"); // beside b.jsx, which goes
+             fs::remove(d / "b.jsx");
+             d.file("c.jsx");
+             d.file("Open/o3.jsx");
+             d.file("zz.jsx");
+         }},
         {"a name that holds a marker added", [](const TempDir& d) { d.file("k<@>x"); }},
         {"a script beside a name that holds a marker", [](const TempDir& d) { d.file("j"); }, "j<@>y"},
     };
