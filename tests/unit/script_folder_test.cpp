@@ -177,5 +177,32 @@ TEST(ListingChanges, TouchOnlyTheEntriesThatDiffer) {
     }
 }
 
+TEST(EntriesTouched, AreNamedOnlyWhereEveryChangeSaysWhichEntry) {
+    ScriptFolder scripts;
+    scripts.folder = fw::GetFolderItem("/s");
+    using Names = std::set<std::string>;
+    struct Case {
+        const char* what;
+        std::vector<fw::FolderChange> changes;
+        std::optional<Names> touched;
+    };
+    const Case cases[] = {
+        {"entries of the folder",
+         {{"/s", "b.jsx"}, {"/s", "a.jsx"}, {"/s", "b.jsx"}},
+         Names{"a.jsx", "b.jsx"}},
+        {"an entry of a listed folder", {{"/s/Tools", "t.jsx"}, {"/s", "c.js"}}, Names{"Tools", "c.js"}},
+        {"the folder itself", {{"/s", ""}}, std::nullopt},
+        {"deeper than a listed folder", {{"/s/Tools/Deep", "x"}}, std::nullopt},
+        {"a folder beside it", {{"/s2", "x"}}, std::nullopt},
+        {"a name holding an entry marker", {{"/s", "k<@>x"}}, std::nullopt},
+        {"nothing", {}, Names{}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scripts.EntriesTouched({c.changes, true}, 2), c.touched) << c.what;
+    EXPECT_EQ(scripts.EntriesTouched({{{"/s", "a"}, {"/s", "b"}, {"/s", "c"}}, true}, 2), std::nullopt)
+        << "more than the most";
+    EXPECT_EQ(scripts.EntriesTouched({{{"/s", "a"}}, false}, 2), std::nullopt) << "the system lost count";
+}
+
 } // namespace
 } // namespace korvane::test
