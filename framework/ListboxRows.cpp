@@ -8,6 +8,7 @@
 #include "framework/LargeBlocks.h"
 #include "framework/Text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <stdexcept>
@@ -26,14 +27,17 @@ constexpr std::size_t kTolerableWaste = 64 * 1024;
 
 // --- texts ---
 
-bool ListboxRows::Borrow(const Top& row, std::string_view text, Text& borrowed) const {
+bool ListboxRows::Borrow(int top, std::string_view text, Text& borrowed) const {
     if (text.empty()) {
         borrowed = {};
         return true;
     }
     const std::uintptr_t base = Address(m_text.data());
     const std::uintptr_t p = Address(text.data());
-    for (Text owner : {row.cells[1], row.cells[0]}) { // a folder's child list lends the most
+    const Extra* extra = ExtraOf(top);
+    const Text second = extra != nullptr ? extra->cell1 : Text{};
+    for (Text owner :
+         {second, m_tops[static_cast<std::size_t>(top)].Cell0()}) { // a child list lends the most
         if (owner.size > 0 && p >= base + owner.at && p + text.size() <= base + owner.at + owner.size) {
             borrowed = Borrowed(p - base, text.size());
             return true;
@@ -45,7 +49,7 @@ bool ListboxRows::Borrow(const Top& row, std::string_view text, Text& borrowed) 
 ListboxRows::Text ListboxRows::Store(std::string_view text) {
     if (text.empty())
         return {};
-    if (text.size() > 0x7fffffff || m_text.size() + text.size() > UINT32_MAX)
+    if (text.size() > kMostCellBytes || m_text.size() + text.size() > UINT32_MAX)
         throw std::length_error("the list's texts exceed what a cell or the list can hold");
     Text stored;
     stored.at = static_cast<std::uint32_t>(m_text.size());
@@ -89,13 +93,18 @@ void ListboxRows::Compact() {
     auto within = [](Text part, Text whole) {
         return whole.size > 0 && part.at >= whole.at && part.at + part.size <= whole.at + whole.size;
     };
-    for (Top& top : m_tops) {
-        const Text old[2] = {top.cells[0], top.cells[1]};
-        top.cells[0] = copy(old[0]);
-        top.cells[1] = copy(old[1]);
-        if (top.children == kNoChildren)
+    for (int t = 0; t < TopCount(); ++t) {
+        Top& top = m_tops[static_cast<std::size_t>(t)];
+        Extra* extra = ExtraOf(t);
+        const Text old[2] = {top.Cell0(), extra != nullptr ? extra->cell1 : Text{}};
+        top.SetCell0(copy(old[0]));
+        if (extra == nullptr)
             continue;
-        for (Child& child : m_childLists[top.children]) {
+        extra->cell1 = copy(old[1]);
+        if (extra->children == kNoChildren)
+            continue;
+        const Text now[2] = {top.Cell0(), extra->cell1};
+        for (Child& child : m_childLists[extra->children]) {
             for (Text& cell : child.cells) {
                 int owner = !cell.borrowed ? -1 : within(cell, old[0]) ? 0 : within(cell, old[1]) ? 1 : -1;
                 if (owner < 0) {
@@ -103,16 +112,18 @@ void ListboxRows::Compact() {
                     cell = copy(cell);
                     continue;
                 }
-                cell.at = top.cells[owner].at + (cell.at - old[owner].at);
+                cell.at = now[owner].at + (cell.at - old[owner].at);
             }
         }
     }
     m_text.swap(fresh);
     m_owned = 0;
-    for (const Top& top : m_tops) {
-        m_owned += top.cells[0].size + top.cells[1].size;
-        if (top.children != kNoChildren) {
-            for (const Child& child : m_childLists[top.children]) {
+    for (const Top& top : m_tops)
+        m_owned += top.size;
+    for (const Extra& extra : m_extras) {
+        m_owned += extra.cell1.size;
+        if (extra.children != kNoChildren) {
+            for (const Child& child : m_childLists[extra.children]) {
                 for (const Text& cell : child.cells)
                     m_owned += cell.borrowed ? 0 : cell.size;
             }
@@ -122,8 +133,39 @@ void ListboxRows::Compact() {
 
 // --- rows ---
 
+std::size_t ListboxRows::FindExtra(int top) const {
+    auto found = std::lower_bound(m_extras.begin(), m_extras.end(), static_cast<std::uint32_t>(top),
+                                  [](const Extra& extra, std::uint32_t row) { return extra.top < row; });
+    return static_cast<std::size_t>(found - m_extras.begin());
+}
+
+ListboxRows::Extra& ListboxRows::MakeExtra(int top) {
+    if (Extra* extra = ExtraOf(top))
+        return *extra;
+    std::size_t at = FindExtra(top);
+    Extra extra;
+    extra.top = static_cast<std::uint32_t>(top);
+    m_extras.insert(m_extras.begin() + static_cast<std::ptrdiff_t>(at), extra);
+    m_tops[static_cast<std::size_t>(top)].hasExtra = 1;
+    m_lastExtra = at;
+    return m_extras[at];
+}
+
+void ListboxRows::DropEmptyExtra(int top) {
+    const Extra* extra = ExtraOf(top);
+    if (extra == nullptr || extra->cell1.size > 0 || extra->children != kNoChildren)
+        return;
+    m_extras.erase(m_extras.begin() + static_cast<std::ptrdiff_t>(m_lastExtra));
+    m_tops[static_cast<std::size_t>(top)].hasExtra = 0;
+}
+
+void ListboxRows::ShiftExtras(int top, int by) {
+    for (std::size_t i = FindExtra(top); i < m_extras.size(); ++i)
+        m_extras[i].top = static_cast<std::uint32_t>(static_cast<int>(m_extras[i].top) + by);
+}
+
 std::vector<ListboxRows::Child>& ListboxRows::MakeChildren(int top) {
-    Top& row = m_tops[static_cast<std::size_t>(top)];
+    Extra& row = MakeExtra(top);
     if (row.children == kNoChildren) {
         if (!m_freeChildLists.empty()) {
             row.children = m_freeChildLists.back();
@@ -138,17 +180,19 @@ std::vector<ListboxRows::Child>& ListboxRows::MakeChildren(int top) {
     return m_childLists[row.children];
 }
 
-void ListboxRows::DropChildren(Top& top) {
-    if (top.children == kNoChildren)
+void ListboxRows::DropChildren(int row) {
+    Extra* top = ExtraOf(row);
+    if (top == nullptr || top->children == kNoChildren)
         return;
-    for (const Child& child : m_childLists[top.children]) {
+    for (const Child& child : m_childLists[top->children]) {
         Release(child.cells[0]);
         Release(child.cells[1]);
     }
-    std::vector<Child>().swap(m_childLists[top.children]); // gives the memory back
-    m_freeChildLists.push_back(top.children);
-    m_listOwners[top.children] = -1;
-    top.children = kNoChildren;
+    std::vector<Child>().swap(m_childLists[top->children]); // gives the memory back
+    m_freeChildLists.push_back(top->children);
+    m_listOwners[top->children] = -1;
+    top->children = kNoChildren;
+    DropEmptyExtra(row);
 }
 
 ListboxRows::Place ListboxRows::Locate(int row) const {
@@ -158,10 +202,9 @@ ListboxRows::Place ListboxRows::Locate(int row) const {
 }
 
 ListboxRows::Text& ListboxRows::TextAt(Place place, int column) {
-    Top& top = m_tops[static_cast<std::size_t>(place.top)];
-    if (place.child < 0)
-        return top.cells[column];
-    return m_childLists[top.children][static_cast<std::size_t>(place.child)].cells[column];
+    if (place.child < 0 && column == 1)
+        return MakeExtra(place.top).cell1;
+    return m_childLists[ExtraOf(place.top)->children][static_cast<std::size_t>(place.child)].cells[column];
 }
 
 std::string_view ListboxRows::Cell(int row, int column) const {
@@ -175,9 +218,17 @@ void ListboxRows::SetCell(int row, int column, std::string_view text) {
         return;
     Place place = Locate(row);
     Text stored = Store(text);
-    Text& cell = TextAt(place, column);
-    Release(cell);
-    cell = stored;
+    if (place.child < 0 && column == 0) {
+        Top& top = m_tops[static_cast<std::size_t>(place.top)];
+        Release(top.Cell0());
+        top.SetCell0(stored);
+    } else {
+        Text& cell = TextAt(place, column);
+        Release(cell);
+        cell = stored;
+        if (place.child < 0)
+            DropEmptyExtra(place.top);
+    }
     if (column < m_columns && place.top < ShownTops() && place.child < ShownChildren(place.top) && m_observer)
         m_observer->CellChanged(place.top, place.child, column);
     // (A row not in the view yet arrives with its batch.)
@@ -208,8 +259,8 @@ int ListboxRows::AppendTop(std::string_view text, bool folder) {
     // Ending a batch only drops child rows; it moves no text, so `text` stays valid.
     FinishBatch();
     Top row;
-    row.cells[0] = Store(text);
-    row.folder = folder;
+    row.SetCell0(Store(text));
+    row.folder = folder ? 1 : 0;
     m_tops.push_back(row);
     m_weights.PushBack(1);
     ++m_rowCount;
@@ -222,11 +273,12 @@ int ListboxRows::InsertTop(int at, std::string_view text, bool folder) {
     FinishBatch();
     Publish();
     Top row;
-    row.cells[0] = Store(text);
-    row.folder = folder;
+    row.SetCell0(Store(text));
+    row.folder = folder ? 1 : 0;
     if (m_observer)
         m_observer->BeginInsert(-1, at, at);
     m_tops.insert(m_tops.begin() + at, row);
+    ShiftExtras(at, 1);
     RebuildWeights();
     RenumberListOwners(at);
     if (m_observer)
@@ -284,13 +336,12 @@ int ListboxRows::AppendChildren(int top, std::span<const std::string_view> colum
     Publish();
     if (top != m_batchTop || m_batchRemoved > 0)
         FinishBatch();
-    const Top& row = m_tops[static_cast<std::size_t>(top)];
     std::uintptr_t begin = Address(m_text.data());
     std::uintptr_t end = begin + m_text.size();
     auto elsewhereInBuffer = [&](std::string_view text) {
         std::uintptr_t p = Address(text.data());
         Text unused;
-        return !Borrow(row, text, unused) && p >= begin && p < end;
+        return !Borrow(top, text, unused) && p >= begin && p < end;
     };
     bool aliased = elsewhereInBuffer(column1);
     for (std::size_t i = 0; i < column0.size() && !aliased; ++i)
@@ -314,7 +365,7 @@ int ListboxRows::AppendChildren(int top, std::span<const std::string_view> colum
     // texts lent by the folder row become offsets first; only then are the others copied, which can
     // move the buffer the lent ones point into.
     Text parent;
-    const bool parentLent = Borrow(row, column1, parent);
+    const bool parentLent = Borrow(top, column1, parent);
     auto& children = MakeChildren(top);
     const std::size_t first = children.size();
     children.reserve(first + column0.size());
@@ -322,7 +373,7 @@ int ListboxRows::AppendChildren(int top, std::span<const std::string_view> colum
     for (std::size_t i = 0; i < column0.size(); ++i) {
         Child child;
         child.cells[1] = parent;
-        if (!Borrow(row, column0[i], child.cells[0]))
+        if (!Borrow(top, column0[i], child.cells[0]))
             copies.push_back(i);
         children.push_back(child);
     }
@@ -341,10 +392,9 @@ int ListboxRows::AppendChildren(int top, std::span<const std::string_view> colum
 
 int ListboxRows::AppendChildFields(int top, std::string_view fields, std::string_view marker,
                                    std::string_view column1) {
-    const Top& row = m_tops[static_cast<std::size_t>(top)];
     Text lent, parent;
     if (top != m_batchTop || m_batchRemoved > 0 || m_unpublishedTops > 0 || fields.empty() ||
-        !Borrow(row, fields, lent) || !Borrow(row, column1, parent))
+        !Borrow(top, fields, lent) || !Borrow(top, column1, parent))
         return AppendChildren(top, SplitFields(fields, marker), column1);
 
     // Every name lies inside the row's own cell: each child row is two offsets, made as the fields
@@ -389,7 +439,7 @@ void ListboxRows::RemoveRow(int row) {
         Release(children[static_cast<std::size_t>(place.child)].cells[1]);
         children.erase(children.begin() + place.child);
         if (children.empty())
-            DropChildren(m_tops[static_cast<std::size_t>(place.top)]);
+            DropChildren(place.top);
         m_weights.Add(place.top, -1);
         --m_rowCount;
         if (m_observer)
@@ -399,11 +449,15 @@ void ListboxRows::RemoveRow(int row) {
     }
     if (m_observer)
         m_observer->BeginRemove(-1, place.top, place.top);
-    Top& gone = m_tops[static_cast<std::size_t>(place.top)];
-    Release(gone.cells[0]);
-    Release(gone.cells[1]);
-    DropChildren(gone);
+    Release(m_tops[static_cast<std::size_t>(place.top)].Cell0());
+    if (Extra* extra = ExtraOf(place.top)) {
+        Release(extra->cell1);
+        extra->cell1 = {};
+    }
+    DropChildren(place.top);
+    DropEmptyExtra(place.top);
     m_tops.erase(m_tops.begin() + place.top);
+    ShiftExtras(place.top + 1, -1);
     RebuildWeights();
     RenumberListOwners(place.top);
     if (m_observer)
@@ -417,6 +471,8 @@ void ListboxRows::RemoveAll() {
         m_observer->BeginReset();
     m_unpublishedTops = 0;
     std::vector<Top>().swap(m_tops);
+    std::vector<Extra>().swap(m_extras);
+    m_lastExtra = 0;
     std::vector<std::vector<Child>>().swap(m_childLists);
     std::vector<std::uint32_t>().swap(m_freeChildLists);
     std::vector<int>().swap(m_listOwners);
@@ -452,9 +508,9 @@ void ListboxRows::RebuildWeights() {
 }
 
 void ListboxRows::RenumberListOwners(int top) {
-    for (; top < TopCount(); ++top) {
-        if (std::uint32_t list = m_tops[static_cast<std::size_t>(top)].children; list != kNoChildren)
-            m_listOwners[list] = top;
+    for (std::size_t i = FindExtra(top); i < m_extras.size(); ++i) {
+        if (m_extras[i].children != kNoChildren)
+            m_listOwners[m_extras[i].children] = static_cast<int>(m_extras[i].top);
     }
 }
 
@@ -492,7 +548,7 @@ void ListboxRows::FinishBatch() {
         }
         children->resize(static_cast<std::size_t>(kept));
         if (kept == 0)
-            DropChildren(m_tops[static_cast<std::size_t>(top)]);
+            DropChildren(top);
         else if (children->capacity() > 2 * children->size())
             children->shrink_to_fit();
         m_batchRemoved = 0;

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace fw {
@@ -56,17 +57,21 @@ public:
     std::string_view Cell(int row, int column) const;
     // The same by place; the view asks this of every row it lays out. The place must exist.
     std::string_view CellAt(Place place, int column) const {
-        const Top& top = m_tops[static_cast<std::size_t>(place.top)];
-        if (place.child < 0)
-            return View(top.cells[column]);
-        return View(m_childLists[top.children][static_cast<std::size_t>(place.child)].cells[column]);
+        if (place.child < 0) {
+            if (column == 0)
+                return View(m_tops[static_cast<std::size_t>(place.top)].Cell0());
+            const Extra* extra = ExtraOf(place.top);
+            return extra != nullptr ? View(extra->cell1) : std::string_view();
+        }
+        return View(
+            m_childLists[ExtraOf(place.top)->children][static_cast<std::size_t>(place.child)].cells[column]);
     }
     void SetCell(int row, int column, std::string_view text);
     bool IsFolder(int row) const;
     bool IsExpanded(int row) const;
     bool TopIsFolder(int top) const { return m_tops[static_cast<std::size_t>(top)].folder; }
     void SetExpandedFlag(int top, bool expanded) {
-        m_tops[static_cast<std::size_t>(top)].expanded = expanded;
+        m_tops[static_cast<std::size_t>(top)].expanded = expanded ? 1 : 0;
     }
     bool ExpandedFlag(int top) const { return m_tops[static_cast<std::size_t>(top)].expanded; }
 
@@ -126,7 +131,10 @@ public:
 
     // A top-level row's child list: a number that stays the same while the row has child rows,
     // wherever the row moves; and the top-level row that holds a list now (-1 for none).
-    std::uint32_t ChildListOf(int top) const { return m_tops[static_cast<std::size_t>(top)].children; }
+    std::uint32_t ChildListOf(int top) const {
+        const Extra* extra = ExtraOf(top);
+        return extra != nullptr ? extra->children : kNoChildren;
+    }
     int TopOfChildList(std::uint32_t list) const {
         return list < m_listOwners.size() ? m_listOwners[list] : -1;
     }
@@ -146,24 +154,64 @@ private:
     struct Child {
         Text cells[2];
     };
+    // A top-level row in 8 bytes, for a list may hold a million of them: its first cell's text (never
+    // borrowed) and its flags. What only some rows have, a second cell's text and child rows, is kept
+    // apart (Extra).
     struct Top {
-        Text cells[2];
+        std::uint32_t at = 0;
+        std::uint32_t size : 29 = 0;
+        std::uint32_t folder : 1 = 0;
+        std::uint32_t expanded : 1 = 0;
+        std::uint32_t hasExtra : 1 = 0;
+        Text Cell0() const {
+            Text text;
+            text.at = at;
+            text.size = size;
+            return text;
+        }
+        void SetCell0(Text text) {
+            at = text.at;
+            size = text.size;
+        }
+    };
+    static_assert(sizeof(Top) == 8);
+    struct Extra {
+        std::uint32_t top = 0; // the row it belongs to
+        Text cell1;
         std::uint32_t children = kNoChildren; // index into m_childLists
-        bool folder = false;
-        bool expanded = false;
     };
     static constexpr std::uint32_t kNoChildren = 0xffffffff;
+    // The longest text a cell holds.
+    static constexpr std::size_t kMostCellBytes = (std::size_t{1} << 29) - 1;
+
+    // The extra of a top-level row; nullptr for a row without one. Rows are looked at one after
+    // another (a view laying out a folder's rows), so the last one found is tried first.
+    const Extra* ExtraOf(int top) const {
+        if (!m_tops[static_cast<std::size_t>(top)].hasExtra)
+            return nullptr;
+        if (m_lastExtra >= m_extras.size() || m_extras[m_lastExtra].top != static_cast<std::uint32_t>(top))
+            m_lastExtra = FindExtra(top);
+        return &m_extras[m_lastExtra];
+    }
+    Extra* ExtraOf(int top) { return const_cast<Extra*>(std::as_const(*this).ExtraOf(top)); }
+    std::size_t FindExtra(int top) const;
+    Extra& MakeExtra(int top);
+    // Drops the row's extra once it holds nothing.
+    void DropEmptyExtra(int top);
+    // Moves the extras of the rows from `top` on by `by` rows, as rows are inserted or removed.
+    void ShiftExtras(int top, int by);
 
     std::vector<Child>* ChildrenOf(int top) {
-        std::uint32_t list = m_tops[static_cast<std::size_t>(top)].children;
-        return list == kNoChildren ? nullptr : &m_childLists[list];
+        const Extra* extra = ExtraOf(top);
+        return extra == nullptr || extra->children == kNoChildren ? nullptr : &m_childLists[extra->children];
     }
     const std::vector<Child>* ChildrenOf(int top) const {
-        std::uint32_t list = m_tops[static_cast<std::size_t>(top)].children;
-        return list == kNoChildren ? nullptr : &m_childLists[list];
+        const Extra* extra = ExtraOf(top);
+        return extra == nullptr || extra->children == kNoChildren ? nullptr : &m_childLists[extra->children];
     }
     std::vector<Child>& MakeChildren(int top);
-    void DropChildren(Top& top);
+    void DropChildren(int top);
+    // The cell's text, made room for when it is a second cell the row did not have.
     Text& TextAt(Place place, int column);
 
     std::string_view View(Text text) const { return {m_text.data() + text.at, text.size}; }
@@ -174,8 +222,9 @@ private:
         text.borrowed = 1;
         return text;
     }
-    // True when `text` is empty or lies inside a cell of `row`, and then what a cell borrowing it holds.
-    bool Borrow(const Top& row, std::string_view text, Text& borrowed) const;
+    // True when `text` is empty or lies inside a cell of top-level row `top`, and then what a cell
+    // borrowing it holds.
+    bool Borrow(int top, std::string_view text, Text& borrowed) const;
     // Copies `text` into m_text (it may lie in m_text itself).
     Text Store(std::string_view text);
     void Release(Text text);
@@ -190,6 +239,8 @@ private:
 
     Observer* m_observer = nullptr;
     std::vector<Top> m_tops;
+    std::vector<Extra> m_extras; // in the order of their rows
+    mutable std::size_t m_lastExtra = 0;
     std::vector<std::vector<Child>> m_childLists;
     std::vector<std::uint32_t> m_freeChildLists;
     std::vector<int> m_listOwners; // per child list: the top-level row holding it, -1 when free

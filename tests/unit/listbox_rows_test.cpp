@@ -106,6 +106,36 @@ TEST_F(RowsTest, FlatRowsOverTwoLevels) {
     EXPECT_LT(rows.TextCapacity(), 16u); // the buffer given back
 }
 
+// What only some top-level rows have (a second cell, child rows) stays with its row while rows are
+// inserted and removed around it, and a child list is found from its row and back.
+TEST_F(RowsTest, SecondCellsAndChildRowsStayWithTheirRowsAsRowsComeAndGo) {
+    addFolder("A", "a1,a2");
+    rows.AppendTop("p", false);
+    rows.SetCell(1, 1, "note");
+    addFolder("C", "c1");
+    rows.Publish();
+    openBulk(2, {"c1"});
+    openBulk(0, {"a1", "a2"});
+    rows.InsertTop(0, "first", false);
+    rows.InsertTop(3, "q", true); // between p and C
+    rows.RemoveRow(rows.RowOf(2)); // p, with its second cell
+    EXPECT_EQ(column(0), (Cells{"first", "A", "a1", "a2", "q", "C", "c1"}));
+    EXPECT_EQ(column(1), (Cells{"", "a1,a2", "A", "A", "", "c1", "C"}));
+    EXPECT_EQ(rows.IsFolder(4), true);
+    for (int top : {1, 3}) {
+        EXPECT_EQ(rows.TopOfChildList(rows.ChildListOf(top)), top) << top;
+        EXPECT_TRUE(rows.ExpandedFlag(top) || rows.FlatChildren(top) > 0) << top;
+    }
+    EXPECT_EQ(rows.FlatChildren(0), 0);
+    EXPECT_EQ(rows.FlatChildren(2), 0);
+    // A second cell emptied and the child rows closed leave the row as plain as it began.
+    closeFromTheBottom(3, 1);
+    rows.SetCell(rows.RowOf(3), 1, "");
+    EXPECT_EQ(rows.ChildListOf(3), 0xffffffffu);
+    EXPECT_EQ(column(0), (Cells{"first", "A", "a1", "a2", "q", "C"}));
+    EXPECT_EQ(column(1), (Cells{"", "a1,a2", "A", "A", "", ""}));
+}
+
 TEST_F(RowsTest, TopRowsWaitForPublishAndABatchReachesTheViewInOneStepEachWay) {
     addFolder("F", "x,y,z");
     rows.AppendTop("", false);
