@@ -113,6 +113,28 @@ public:
     // The same, told what changed in the folders followed: where the changes name the entries that
     // changed, only those are looked at again.
     void ReloadLB1(bool always, const fw::FolderChanges& changes);
+    // Row actions (Window1RowActions.cpp): LB1's contextual menu.
+    std::vector<std::string> LB1_ConstructContextualMenu(int row);
+    void LB1_ContextualMenuAction(int row, const std::string& text);
+
+    // --- keyboard shortcuts of scripts ---
+    // Whether a row names a script that can have a shortcut: not a blank row, not a folder row.
+    bool RowTakesShortcut(std::int32_t row);
+    // Lets the user set, replace or remove the shortcut of the row's script in a dialog; the row's
+    // context menu calls it. Nothing for a row that takes no shortcut.
+    void SetShortcutForRow(std::int32_t row);
+    // The front application changed: the shortcuts are taken while the host or the palette is in
+    // front (`hostOrPaletteInFront`), and left to the other applications otherwise.
+    void KeysFollowFront(bool hostOrPaletteInFront);
+    // A shortcut was pressed: its script runs as a double-click on its row would run it.
+    void ShortcutPressed(const std::string& keys);
+    // The keys shown at a row's right edge (portable text); empty for none.
+    std::string RowShortcut(std::int32_t row);
+
+private:
+    fw::MenuItemRef MenuItemNamed(const char* name);
+
+    // --- following the script folder ---
     // Brings LB1 in line with `listing`, the folder's listing now, by replacing only the top-level rows whose
     // entries changed. False, with nothing changed in the list, when that is not the way: an empty list,
     // nothing to list now, or so much changed that a fill is cheaper.
@@ -134,26 +156,6 @@ public:
     // Opens again the top-level folder rows [firstTop, endTop) named in `names`, one per name given.
     void ReopenFolders(int firstTop, int endTop, std::multiset<std::string>& names);
 
-    // Row actions (Window1RowActions.cpp): LB1's contextual menu.
-    std::vector<std::string> LB1_ConstructContextualMenu(int row);
-    void LB1_ContextualMenuAction(int row, const std::string& text);
-
-    // --- keyboard shortcuts of scripts ---
-    // Whether a row names a script that can have a shortcut: not a blank row, not a folder row.
-    bool RowTakesShortcut(std::int32_t row);
-    // Lets the user set, replace or remove the shortcut of the row's script in a dialog; the row's
-    // context menu calls it. Nothing for a row that takes no shortcut.
-    void SetShortcutForRow(std::int32_t row);
-    // The front application changed: the shortcuts are taken while the host or the palette is in
-    // front (`hostOrPaletteInFront`), and left to the other applications otherwise.
-    void KeysFollowFront(bool hostOrPaletteInFront);
-    // A shortcut was pressed: its script runs as a double-click on its row would run it.
-    void ShortcutPressed(const std::string& keys);
-    // The keys shown at a row's right edge (portable text); empty for none.
-    std::string RowShortcut(std::int32_t row);
-
-private:
-    fw::MenuItemRef MenuItemNamed(const char* name);
     // What the row stands for; nothing for a row that does not exist.
     std::optional<ScriptRow> RowAt(std::int32_t row) const;
     void LoadShortcuts();
