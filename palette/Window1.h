@@ -135,9 +135,9 @@ private:
     fw::MenuItemRef MenuItemNamed(const char* name);
 
     // --- following the script folder ---
-    // Brings LB1 in line with `listing`, the folder's listing now, by replacing only the top-level rows whose
-    // entries changed. False, with nothing changed in the list, when that is not the way: an empty list,
-    // nothing to list now, or so much changed that a fill is cheaper.
+    // Brings LB1 in line with `listing`, the folder's listing now, by replacing only the top-level
+    // rows whose entries changed. False, with nothing changed in the list, when that is not the way:
+    // an empty list, nothing to list now, or so much changed that a fill is cheaper.
     bool UpdateLB1(const std::string& listing);
     // The same from the changes the watcher saw, reading only the entries they name: false, with
     // nothing changed, when they do not tell enough.
