@@ -62,25 +62,30 @@ void FolderWatcher::Flush() {
 }
 
 FolderChanges FolderWatcher::TakeChanges() {
-    ReadChanges(); // what waits unread belongs to this report too
+    Collect(); // what waits unread belongs to this report too, and needs no report of its own
     FolderChanges changes = std::move(m_changes);
     m_changes = {};
     return changes;
 }
 
 void FolderWatcher::ReadChanges() {
+    if (Collect())
+        Note();
+}
+
+bool FolderWatcher::Collect() {
     std::vector<FolderChange> read;
     bool lost = false;
     m_events.Read(read, lost);
     if (read.empty() && !lost)
-        return;
+        return false;
     if (lost || m_changes.entries.size() + read.size() > kMostChangesTold) {
         m_changes.complete = false;
         m_changes.entries.clear();
     }
     if (m_changes.complete)
         m_changes.entries.insert(m_changes.entries.end(), read.begin(), read.end());
-    Note();
+    return true;
 }
 
 void FolderWatcher::Note() {

@@ -45,7 +45,10 @@ public:
 private:
     void Note();
     void Report();
+    // Reads what changed and reports it after the quiet time.
     void ReadChanges();
+    // Reads what changed into m_changes; false when nothing had.
+    bool Collect();
 
     FolderEvents m_events;
     std::unique_ptr<QSocketNotifier> m_notifier;
