@@ -24,10 +24,6 @@ Runtime::~Runtime() {
     menuBar.reset();
 }
 
-Runtime& Runtime::Current() {
-    return fw::Need(dynamic_cast<Runtime*>(fw::Runtime::Current()));
-}
-
 int Runtime::Run() {
     // One palette per user: a later launch brings the running one forward and ends.
     if (!GetPlatform().ClaimSingleInstance(

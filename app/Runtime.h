@@ -20,9 +20,6 @@ public:
                      std::unique_ptr<bridge::Service> bridge = nullptr);
     ~Runtime() override;
 
-    // The runtime alive now; NilObjectException when there is none.
-    static Runtime& Current();
-
     // Starts the program: the menu bar, the palette, then the event loop until the palette closes.
     // Returns the exit code; 0 at once when another palette of the user's runs (it comes forward).
     int Run();

@@ -33,9 +33,9 @@ public:
 
     // Readable when changes wait to be read; -1 when the system gave no notification at all.
     int Descriptor() const { return m_fd; }
-    // Starts watching `folder`; false with the reason in `why` (missing, not a folder, the system's
-    // limit on watches reached).
-    bool Add(const std::string& folder, std::string* why);
+    // Starts watching `folder`; false when it cannot be (missing, not a folder, the system's limit on
+    // watches reached).
+    bool Add(const std::string& folder);
     void Remove(const std::string& folder);
     // The folders watched now, in byte order.
     std::vector<std::string> Folders() const;

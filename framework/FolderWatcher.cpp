@@ -41,8 +41,7 @@ std::vector<std::string> FolderWatcher::Watch(const std::vector<std::string>& fo
     const std::set<std::string> watched(before.begin(), before.end());
     std::vector<std::string> failed;
     for (const std::string& folder : wanted) {
-        std::string why;
-        if (!watched.contains(folder) && !m_events.Add(folder, &why))
+        if (!watched.contains(folder) && !m_events.Add(folder))
             failed.push_back(folder);
     }
     return failed;

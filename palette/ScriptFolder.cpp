@@ -164,15 +164,19 @@ int ScriptFolder::RowOf(const fw::ListboxRows& rows, const std::optional<RowKey>
     return -1;
 }
 
+bool ScriptFolder::RowIsEntry(const fw::ListboxRows& rows, int top, std::string_view entry) {
+    auto [name, children] = SplitEntry(entry);
+    return rows.TopIsFolder(top) == !children.empty() && rows.CellAt({top, -1}, 0) == name &&
+           rows.CellAt({top, -1}, 1) == children;
+}
+
 ListingChange ScriptFolder::Compare(const fw::ListboxRows& rows, std::string_view listing) {
     ListingChange change;
     change.entries = fw::SplitFields(listing, kEntryEnd);
     const int tops = rows.TopCount();
     const int entries = static_cast<int>(change.entries.size());
     auto same = [&](int top, int entry) {
-        auto [name, children] = SplitEntry(change.entries[static_cast<std::size_t>(entry)]);
-        return rows.TopIsFolder(top) == !children.empty() && rows.CellAt({top, -1}, 0) == name &&
-               rows.CellAt({top, -1}, 1) == children;
+        return RowIsEntry(rows, top, change.entries[static_cast<std::size_t>(entry)]);
     };
     int before = 0;
     while (before < tops && before < entries && same(before, before))

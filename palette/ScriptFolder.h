@@ -100,6 +100,8 @@ public:
     static std::optional<RowKey> KeyOf(const fw::ListboxRows& rows, int row);
     static int RowOf(const fw::ListboxRows& rows, const std::optional<RowKey>& key);
 
+    // True when top-level row `top` is the row a fill makes of listing entry `entry`.
+    static bool RowIsEntry(const fw::ListboxRows& rows, int top, std::string_view entry);
     // Compares `listing` with the top-level rows it would make: what differs, as one run of rows.
     static ListingChange Compare(const fw::ListboxRows& rows, std::string_view listing);
 

@@ -203,16 +203,8 @@ void Window1::Event_Close() {
 // --- the script tree ---
 
 void Window1::setLB1() {
-    FollowScriptFolder(nullptr); // the folder itself before the scan, so that no change after it goes unseen
-    fw::Listbox& list = fw::Need(LB1);
-    list.DeleteAllRows();
-    std::vector<std::string> listedFolders;
-    bool markers = false;
-    std::string listing =
-        gMyScriptFolder ? MakeListing(*gMyScriptFolder, &listedFolders, &markers) : std::string();
-    FollowScriptFolder(&listedFolders);
-    m_rowsAreEntries = !markers;
-    FillLB1(listing);
+    fw::Need(LB1).DeleteAllRows();
+    FillLB1(ScanScriptFolder());
 }
 
 void Window1::FillLB1(const std::string& listing) {

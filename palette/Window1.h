@@ -142,6 +142,9 @@ private:
     // The same from the changes the watcher saw, reading only the entries they name: false, with
     // nothing changed, when they do not tell enough.
     bool UpdateLB1(const fw::FolderChanges& changes);
+    // Scans the script folder for its listing, following the folder and the listed folders from
+    // before the scan on.
+    std::string ScanScriptFolder();
     // Reads the folder again and brings LB1 in line with it, replacing what changed, or all of it.
     void ReadLB1Again();
     // setLB1's rows from a listing made already, into an empty LB1; the message when it is empty.

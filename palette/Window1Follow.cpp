@@ -96,15 +96,20 @@ void Window1::ReloadLB1(bool always, const fw::FolderChanges& changes) {
         list.SetTopRow(newTop);
 }
 
-void Window1::ReadLB1Again() {
-    fw::Listbox& list = fw::Need(LB1);
+std::string Window1::ScanScriptFolder() {
     FollowScriptFolder(nullptr); // the folder itself before the scan, so that no change after it goes unseen
     std::vector<std::string> listedFolders;
     bool markers = false;
-    const std::string listing =
+    std::string listing =
         gMyScriptFolder ? MakeListing(*gMyScriptFolder, &listedFolders, &markers) : std::string();
     FollowScriptFolder(&listedFolders);
     m_rowsAreEntries = !markers;
+    return listing;
+}
+
+void Window1::ReadLB1Again() {
+    fw::Listbox& list = fw::Need(LB1);
+    const std::string listing = ScanScriptFolder();
     if (UpdateLB1(listing))
         return;
     // Filled afresh, as setLB1 fills it: the folder rows that were open open again.
@@ -155,11 +160,8 @@ bool Window1::UpdateLB1(const fw::FolderChanges& changes) {
               [](const Entry& a, const Entry& b) { return fw::ListedBefore(b.name, a.name); });
     for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
         const int t = entry->top;
-        if (entry->listed && entry->now) {
-            auto [name, children] = SplitEntry(*entry->now);
-            if (rows.TopIsFolder(t) == !children.empty() && rows.CellAt({t, -1}, 1) == children)
-                continue; // as it was
-        }
+        if (entry->listed && entry->now && ScriptFolder::RowIsEntry(rows, t, *entry->now))
+            continue; // as it was
         std::multiset<std::string> open;
         if (entry->listed)
             RemoveTopRow(t, open);

@@ -22,16 +22,12 @@ FolderEvents::~FolderEvents() {
         ::close(m_fd);
 }
 
-bool FolderEvents::Add(const std::string& folder, std::string* why) {
-    if (m_fd < 0) {
-        *why = "the system gives no change notification";
+bool FolderEvents::Add(const std::string& folder) {
+    if (m_fd < 0)
         return false;
-    }
     int watch = ::inotify_add_watch(m_fd, folder.c_str(), kEvents);
-    if (watch < 0) {
-        *why = errno == ENOSPC ? "the system's limit on watched folders is reached" : std::strerror(errno);
+    if (watch < 0)
         return false;
-    }
     // The same folder under another path (a link) shares its watch: the path asked for last names it.
     if (auto known = m_folderOf.find(watch); known != m_folderOf.end())
         m_watchOf.erase(known->second);
