@@ -9,9 +9,12 @@
 
 namespace korvane {
 
-Runtime::Runtime(std::unique_ptr<fw::Platform> platform, std::unique_ptr<bridge::Service> bridge)
+Runtime::Runtime(std::unique_ptr<fw::Platform> platform, std::unique_ptr<bridge::Service> bridge,
+                 std::vector<std::unique_ptr<bridge::ScriptHost>> hosts)
     : fw::Runtime(std::move(platform)),
       m_bridge(bridge ? std::move(bridge) : MakeDefaultService(*this), *this) {
+    for (auto& host : hosts)
+        m_hosts.Add(std::move(host));
     appleEventSender = [this](const fw::AppleEvent& event) {
         return m_bridge.SendAppleEvent(event.eventClass, event.eventID, event.creator);
     };
@@ -29,6 +32,7 @@ int Runtime::Run() {
     if (!GetPlatform().ClaimSingleInstance(
             [this] { fw::Dispatch("another launch", [this] { ComeForward(); }); }))
         return 0;
+    m_hosts.PrepareAll();
     fw::Dispatch("start-up", [] {
         MenuBar1::Accessor();
         Window1::Accessor();

@@ -6,14 +6,42 @@
 #include "framework/Platform.h"
 #include "framework/Runtime.h"
 
+#include <cstdlib>
+#include <iostream>
+
 namespace fw {
+namespace {
+
+// With KORVANE_REPORT_MESSAGES set, each box's text is also written to standard error, one line
+// ("korvane: message: ", the text with its line breaks as "\n"), for tests and for reports of what
+// the user saw.
+void Report(const std::string& text) {
+    if (std::getenv("KORVANE_REPORT_MESSAGES") == nullptr)
+        return;
+    std::string line;
+    for (char c : text)
+        line += c == '\n' ? std::string("\\n") : std::string(1, c);
+    std::cerr << "korvane: message: " << line << std::endl;
+}
+
+} // namespace
 
 void MsgBox(const std::string& text, Window* parent) {
     Runtime& runtime = Need(Runtime::Current());
     if (runtime.Quitting())
         return;
+    Report(text);
     Runtime::ModalScope modal(runtime);
     runtime.GetPlatform().ShowMessage(parent, text);
+}
+
+std::function<void()> AskAside(const std::string& text, const std::vector<std::string>& captions,
+                               std::function<void(int)> chosen, Window* parent) {
+    Runtime& runtime = Need(Runtime::Current());
+    if (runtime.Quitting())
+        return [] {};
+    Report(text);
+    return runtime.GetPlatform().ShowAside(parent, text, captions, std::move(chosen));
 }
 
 std::shared_ptr<FolderItem> SelectFolderDialog::ShowModal(Window* parent) {

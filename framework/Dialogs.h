@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fw {
 
@@ -15,6 +16,12 @@ class Window;
 // Shows `text` in a modal message box above every window, over `parent` when it is given, and waits
 // until the user dismisses it.
 void MsgBox(const std::string& text, Window* parent = nullptr);
+
+// Shows `text` with one button per caption, the first the default, in a box over `parent` that holds
+// nothing up; `chosen` runs on the event loop with the index of the button pressed. Returns what
+// takes the box away unanswered. Nothing is shown once quitting has begun.
+std::function<void()> AskAside(const std::string& text, const std::vector<std::string>& captions,
+                               std::function<void(int)> chosen, Window* parent = nullptr);
 
 class SelectFolderDialog {
 public:

@@ -404,21 +404,42 @@ bool TextOutputStream::Close(std::string* why) {
     return ok;
 }
 
-FolderItemRef PreferencesFolder() {
-    // $XDG_CONFIG_HOME when it is absolute; a relative value is ignored, as the base-directory rules
-    // say, and ~/.config stands in.
+namespace {
+
+// A base folder of the user's: the variable's value when it is absolute (a relative value is
+// ignored, as the base-directory rules say), else `belowHome` in the home folder; empty when neither
+// gives an absolute path.
+std::string BaseFolder(const char* variable, const char* belowHome) {
     std::string folder;
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    if (configHome != nullptr && configHome[0] == '/') {
-        folder = configHome;
+    const char* value = std::getenv(variable);
+    if (value != nullptr && value[0] == '/') {
+        folder = value;
     } else {
         QByteArray home = QFile::encodeName(QDir::homePath());
         folder.assign(home.constData(), static_cast<std::size_t>(home.size()));
         folder = StripTrailingSlashes(std::move(folder));
-        folder += folder == "/" ? ".config" : "/.config";
+        folder += folder == "/" ? "" : "/";
+        folder += belowHome;
     }
     folder = StripTrailingSlashes(std::move(folder));
     if (folder.empty() || folder[0] != '/')
+        return {};
+    return folder;
+}
+
+} // namespace
+
+FolderItemRef DataFolder() {
+    std::string folder = BaseFolder("XDG_DATA_HOME", ".local/share");
+    if (folder.empty())
+        return nullptr;
+    return std::make_shared<FolderItem>(folder);
+}
+
+FolderItemRef PreferencesFolder() {
+    // $XDG_CONFIG_HOME when it is absolute, else ~/.config.
+    std::string folder = BaseFolder("XDG_CONFIG_HOME", ".config");
+    if (folder.empty())
         return nullptr;
     // The old platform's preferences folder always existed; make ours when a fresh account lacks it.
     for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {

@@ -179,6 +179,9 @@ private:
 // The user's preferences folder ($XDG_CONFIG_HOME when it is an absolute path, else ~/.config), made
 // when missing; nil when there is none.
 FolderItemRef PreferencesFolder();
+// The user's data folder: $XDG_DATA_HOME when it is absolute, else ~/.local/share; nil when there is
+// no absolute home. It is not made.
+FolderItemRef DataFolder();
 // Volume 0 is the root of the file system, or the folder named by KORVANE_VOLUME; other volumes are nil.
 FolderItemRef Volume(int index);
 // The item for an absolute path as AbsolutePath writes it; nil when the path is not absolute or its

@@ -31,6 +31,14 @@ public:
     // Shows `text` in a modal message box over `parent` (nullptr: no parent) and waits until the user
     // dismisses it, or until the application quits.
     virtual void ShowMessage(Window* parent, const std::string& text) = 0;
+    // Shows `text` with one button per caption in a box over `parent` that holds nothing up: the program
+    // goes on, and `chosen` runs on the event loop with the index of the button the user pressed
+    // (closing the box presses none); the first button is the default. Returns what takes the box away
+    // unanswered. The toolkit's own
+    // box unless a platform shows its desktop's.
+    virtual std::function<void()> ShowAside(Window* parent, const std::string& text,
+                                            const std::vector<std::string>& captions,
+                                            std::function<void(int)> chosen);
     // Lets the user choose a folder in a modal dialog over `parent`; nil for cancel, and when the
     // application quits while the dialog is up.
     virtual FolderItemRef ChooseFolder(Window* parent, const SelectFolderDialog& dialog) = 0;

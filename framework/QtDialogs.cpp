@@ -2,6 +2,8 @@
 #include "framework/QtDialogs.h"
 
 #include "framework/FolderItem.h"
+#include "framework/Platform.h"
+#include "framework/Runtime.h"
 #include "framework/Window.h"
 
 #include <QByteArray>
@@ -14,9 +16,11 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 
 namespace fw::qtdialogs {
@@ -65,6 +69,36 @@ void ShowMessage(Window* parent, const std::string& text) {
     box.setText(QtText(text));
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
+}
+
+std::function<void()> ShowAside(Window* parent, const std::string& text,
+                                const std::vector<std::string>& captions, std::function<void(int)> chosen) {
+    auto* box = new QMessageBox(ParentWidget(parent));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    box->setModal(false);
+    box->setIcon(QMessageBox::NoIcon);
+    box->setText(QtText(text));
+    std::vector<QAbstractButton*> buttons;
+    for (const std::string& caption : captions)
+        buttons.push_back(box->addButton(QtText(caption), QMessageBox::AcceptRole));
+    QObject::connect(box, &QMessageBox::buttonClicked, box,
+                     [buttons, chosen = std::move(chosen)](QAbstractButton* pressed) {
+                         auto found = std::find(buttons.begin(), buttons.end(), pressed);
+                         if (found != buttons.end() && chosen)
+                             Dispatch("a choice aside",
+                                      [&] { chosen(static_cast<int>(found - buttons.begin())); });
+                     });
+    if (!buttons.empty())
+        box->setDefaultButton(static_cast<QPushButton*>(buttons.front()));
+    box->show();
+    QPointer<QMessageBox> shown(box);
+    return [shown] {
+        if (shown) {
+            shown->disconnect();
+            shown->close();
+        }
+    };
 }
 
 std::shared_ptr<FolderItem> ChooseFolder(Window* parent, const SelectFolderDialog& request) {
@@ -172,3 +206,13 @@ ShortcutDialog::Result EditShortcut(Window* parent, const ShortcutDialog& reques
 }
 
 } // namespace fw::qtdialogs
+
+namespace fw {
+
+std::function<void()> Platform::ShowAside(Window* parent, const std::string& text,
+                                          const std::vector<std::string>& captions,
+                                          std::function<void(int)> chosen) {
+    return qtdialogs::ShowAside(parent, text, captions, std::move(chosen));
+}
+
+} // namespace fw

@@ -7,8 +7,10 @@
 
 #include "framework/Dialogs.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fw {
 
@@ -19,6 +21,11 @@ namespace qtdialogs {
 
 // A box with `text` and an OK button; returns once the user dismisses it.
 void ShowMessage(Window* parent, const std::string& text);
+
+// A box with `text` and one button per caption that is not modal; `chosen` gets the pressed button's
+// index. What it returns closes the box unanswered.
+std::function<void()> ShowAside(Window* parent, const std::string& text, const std::vector<std::string>& captions,
+                                std::function<void(int)> chosen);
 
 // A folder chooser titled `request.Title`, with `request.PromptText` above the folders and the
 // accept button captioned `request.ActionButtonCaption` (empty: the toolkit's caption), opening in

@@ -1,9 +1,10 @@
 // What the palette is given to live in: the framework's runtime (windows, platform, quitting), the
-// bridge to the host, and the places that keep the one palette and the one menu bar. The program's
-// runtime is the palette's home; the palette knows it only as this.
+// bridge to the host, the other hosts, and the places that keep the one palette and the one menu bar. The
+// program's runtime is the palette's home; the palette knows it only as this.
 #pragma once
 
 #include "bridge/Bridge.h"
+#include "bridge/Hosts.h"
 #include "framework/Runtime.h"
 
 #include <memory>
@@ -19,6 +20,8 @@ public:
 
     virtual fw::Runtime& Framework() = 0;
     virtual bridge::Bridge& Bridge() = 0;
+    // The hosts reached other than through the bridge's helper scripts.
+    virtual bridge::ScriptHosts& Hosts() = 0;
 
     // The home of the runtime alive now, for the accessors, which have no palette to ask;
     // NilObjectException when there is none.

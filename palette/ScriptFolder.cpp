@@ -1,6 +1,7 @@
 // The script folder: the listing, rows to files, keys of rows, and what running a file means.
 #include "palette/ScriptFolder.h"
 
+#include "bridge/Hosts.h"
 #include "framework/LargeBlocks.h"
 #include "framework/Runtime.h"
 #include "framework/Text.h"
@@ -59,6 +60,8 @@ RunKind RunKindOf(std::string_view name) {
         return RunKind::Launch;
     if (fw::TextEquals(extension, "jsx") || fw::TextEquals(extension, "js"))
         return RunKind::JavaScript;
+    if (bridge::ScriptHostFor(name) != nullptr)
+        return RunKind::InHost;
     return RunKind::Nothing;
 }
 

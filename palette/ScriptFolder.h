@@ -34,8 +34,9 @@ bool NameHoldsEntryMarker(std::string_view name);
 std::pair<std::string_view, std::string_view> SplitEntry(std::string_view entry);
 
 // What running a file means, chosen by the extension of its name (the text after its last ".",
-// letter case ignored): AppleScript "scpt", an application "app", JavaScript "jsx" or "js".
-enum class RunKind { Nothing, AppleScript, Launch, JavaScript };
+// letter case ignored): AppleScript "scpt", an application "app", JavaScript "jsx" or "js", all as
+// the helper scripts' host runs them; or a file that another host runs (bridge::ScriptHostFor).
+enum class RunKind { Nothing, AppleScript, Launch, JavaScript, InHost };
 RunKind RunKindOf(std::string_view name);
 
 // What a row of the list stands for, read from the row store's own structure.

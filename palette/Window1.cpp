@@ -61,6 +61,11 @@ Window1::~Window1() {
     // The platform outlives the palette; it must not report presses to a palette that is gone.
     if (!m_heldKeys.empty())
         m_home.Framework().GetPlatform().ReleaseKeys();
+    // Nor may a script go on holding its host once the palette that started it has gone.
+    if (m_run)
+        m_run->host->Stop();
+    if (m_closeStopBox)
+        m_closeStopBox();
 }
 
 // --- start-up and close ---
@@ -157,6 +162,8 @@ void Window1::Event_Open() {
     gMyPref = settings::LocateSettingsFile();
     if (fw::FolderItemRef folder = settings::DefaultScriptFolder(gAiver))
         gMyScriptFolder = folder;
+    else
+        gMyScriptFolder = settings::FirstStartFolder(); // the host's table knows no folder here
     std::string unread;
     if (auto stored = settings::Read(fw::Need(gMyPref), &unread)) {
         // Bounds as stored, made usable: within the window's minimum and maximum size, and with its
@@ -177,6 +184,7 @@ void Window1::Event_Open() {
         std::cerr << "korvane: settings not read from " << gMyPref->AbsolutePath() << ": " << unread
                   << std::endl;
     }
+    MakeFirstStartFolder();
     LoadShortcuts();
     setLB1();
 }
@@ -299,6 +307,10 @@ void Window1::goscript(const fw::FolderItemRef& item, const std::string& name) {
     case RunKind::JavaScript:
         TellNotRun(name, m_home.Bridge().CallTelling("gojs", {item->AbsolutePath()}));
         break;
+    case RunKind::InHost:
+        if (bridge::ScriptHost* host = m_home.Hosts().ForFile(name))
+            RunInHost(*host, *item, name);
+        break;
     case RunKind::Nothing:
         break;
     }
@@ -318,11 +330,18 @@ void Window1::Timer1_Action() {
         return; // no answer in time, or none at all: the front is unknown, the palette stays as it is
     const std::string& front = *answer;
     if (fw::TextEquals(front, kHostName)) {
+        m_lastFrontHost = nullptr;
         Accessor().SetVisible(true);
         KeysFollowFront(true);
         return;
     }
     if (fw::TextEquals(front, kOwnName)) {
+        Accessor().SetVisible(true);
+        KeysFollowFront(true);
+        return;
+    }
+    if (bridge::ScriptHost* host = m_home.Hosts().InFront(front)) {
+        m_lastFrontHost = host;
         Accessor().SetVisible(true);
         KeysFollowFront(true);
         return;
@@ -499,6 +518,12 @@ void Window1::my_msgbox(const std::string& text) {
 }
 
 void Window1::AI_ACCTIVE() {
+    // The front goes back to the host the user worked in last; only the helper scripts' host is told
+    // to start when it cannot be reached.
+    if (m_lastFrontHost != nullptr) {
+        m_lastFrontHost->BringForward();
+        return;
+    }
     std::shared_ptr<fw::AppleEvent> event = fw::NewAppleEvent("misc", "actv", "ART5");
     if (!fw::Need(event).Send())
         fw::MsgBox(kStartHost, this);

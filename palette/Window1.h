@@ -4,6 +4,7 @@
 #pragma once
 
 #include "bridge/Bridge.h"
+#include "bridge/Hosts.h"
 #include "framework/Controls.h"
 #include "framework/FolderItem.h"
 #include "framework/FolderWatcher.h"
@@ -13,7 +14,10 @@
 #include "palette/ScriptFolder.h"
 #include "settings/Shortcuts.h"
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -131,6 +135,12 @@ public:
     // The keys shown at a row's right edge (portable text); empty for none.
     std::string RowShortcut(std::int32_t row);
 
+    // --- scripts run in the other hosts (Window1Hosts.cpp) ---
+    // Runs the file in `host` once the runs asked for before it have ended, in the order asked.
+    void RunInHost(bridge::ScriptHost& host, const fw::FolderItem& item, const std::string& name);
+    // A run still going after this long (ms) can be stopped from the palette.
+    int LongRunMs = 30000;
+
 private:
     fw::MenuItemRef MenuItemNamed(const char* name);
 
@@ -166,7 +176,32 @@ private:
     // returns those that could not be taken.
     std::vector<fw::KeyGrabFailure> UpdateKeyGrabs();
 
+    // --- runs in the other hosts ---
+    struct HostRun {
+        bridge::ScriptHost* host = nullptr;
+        std::string path;
+        std::string name;
+        std::chrono::steady_clock::time_point asked; // when the double-click (or key) asked for it
+    };
+    // Makes the first-start folder, with its examples, when it is the script folder and is missing;
+    // one that cannot be made leaves the palette without a script folder.
+    void MakeFirstStartFolder();
+    void StartNextRun();
+    void RunEnded(const bridge::RunOutcome& outcome);
+    void AskToStopRun();
+    // A message about a run in `host`: as my_msgbox, but the host that ran it comes forward after.
+    void HostMsgBox(bridge::ScriptHost& host, const std::string& text);
+
     PaletteHome& m_home;
+    std::deque<HostRun> m_waitingRuns;
+    std::optional<HostRun> m_run; // the run in flight
+    std::unique_ptr<fw::Timer> m_longRun;
+    std::function<void()> m_closeStopBox;
+    std::shared_ptr<int> m_lifetime =
+        std::make_shared<int>(0); // what a run's end finds gone with the palette
+    // The other host the watcher saw in front last, or nullptr when the last host it saw in front was
+    // the helper scripts' host (or none yet): messages give the front back to that host.
+    bridge::ScriptHost* m_lastFrontHost = nullptr;
     bool m_frontIsOurs = false;     // as the watcher last saw it
     bool m_rowsAreEntries = false;  // each top-level row is one entry of the folder, by its name
     bool m_editingShortcut = false; // the shortcut dialog records keys, so none are held

@@ -4,10 +4,12 @@
 #pragma once
 
 #include "bridge/Bridge.h"
+#include "bridge/Hosts.h"
 #include "framework/Platform.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fw {
 
@@ -26,5 +28,8 @@ namespace korvane::bridge {
 // The platform's own answers to the helper scripts, for the program that `runtime` runs (its
 // windows are the ones brought to the front).
 std::unique_ptr<Service> MakePlatformService(fw::Runtime& runtime);
+
+// The hosts this platform reaches other than through the helper scripts: on Linux, Inkscape.
+std::vector<std::unique_ptr<ScriptHost>> MakeNativeHosts();
 
 } // namespace korvane::bridge

@@ -5,7 +5,8 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-translations-l10n libgl-dev libxcb1-dev libxcb-keysyms1-dev x11proto-dev
   googletest libgtest-dev
-  xvfb xauth openbox xdotool wmctrl x11-utils imagemagick xclip dbus-daemon dbus-bin
+  xvfb xauth openbox xdotool wmctrl x11-utils imagemagick xclip dbus-daemon dbus-bin libglib2.0-bin
+  inkscape python3-lxml python3-numpy python3-cssselect python3-scour
   fonts-ipafont-gothic
   dpkg-dev file desktop-file-utils appstream librsvg2-bin man-db groff-base
 )

@@ -3,10 +3,13 @@
 
 #include "framework/Runtime.h"
 #include "framework/Text.h"
+#include "settings/Examples.h"
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace korvane::settings {
 
@@ -31,6 +34,69 @@ fw::FolderItemRef DefaultScriptFolder(std::string_view version) {
     for (std::size_t step = 0; step < 3; ++step)
         folder = fw::Need(folder).Child(row->path[step]);
     return fw::Need(folder).Child(row->path[3]);
+}
+
+fw::FolderItemRef FirstStartFolder() {
+    fw::FolderItemRef data = fw::DataFolder();
+    if (!data)
+        return nullptr;
+    return fw::Need(fw::Need(data).Child("korvane")).Child("scripts");
+}
+
+namespace {
+
+struct Example {
+    const char* name;
+    std::string_view text;
+};
+
+// Writes a new file; an existing one is never replaced.
+bool WriteNewFile(const std::string& path, std::string_view text) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    while (ok && !text.empty()) {
+        ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        ok = written > 0;
+        if (ok)
+            text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return ::close(fd) == 0 && ok;
+}
+
+} // namespace
+
+bool MakeFirstStartFolder(const fw::FolderItem& folder, std::string* why) {
+    const std::string path = folder.AbsolutePath();
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0)
+        return true; // the user's folder from now on: nothing in it is ours to add or replace
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        std::string prefix = slash == std::string::npos ? path : path.substr(0, slash);
+        if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) {
+            if (why)
+                *why = prefix + ": " + std::strerror(errno);
+            return false;
+        }
+        if (slash == std::string::npos)
+            break;
+    }
+    const Example examples[] = {
+        {"円を描く.py", embedded::kInkscapeExample},
+        {"こんにちは.jsx", embedded::kIllustratorExample},
+    };
+    bool ok = true;
+    for (const Example& example : examples) {
+        if (!WriteNewFile(path + "/" + example.name, example.text)) {
+            if (ok && why != nullptr)
+                *why = path + "/" + example.name + ": " + std::strerror(errno);
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 std::optional<Stored> Read(const fw::FolderItem& file, std::string* why) {

@@ -39,6 +39,15 @@ fw::FolderItemRef LocateSettingsFile();
 // name at a time from the boot volume, and need not exist. NilObjectException when a step yields nil.
 fw::FolderItemRef DefaultScriptFolder(std::string_view version);
 
+// The script folder where the host's table gives none: "korvane/scripts" in the user's data folder
+// ($XDG_DATA_HOME, else ~/.local/share); nullptr when there is no home to put it in. Not made.
+fw::FolderItemRef FirstStartFolder();
+
+// Makes `folder` (and what is missing above it) when it does not exist, and puts one small example
+// script per host in it. A folder that exists is left exactly as it is. False, with the reason in
+// `why`, when the folder or an example could not be made.
+bool MakeFirstStartFolder(const fw::FolderItem& folder, std::string* why);
+
 // What a settings file holds. Missing lines read as empty: bounds 0, no folder.
 struct Stored {
     std::int32_t left = 0;

@@ -7,11 +7,15 @@
 set -euo pipefail
 
 E2E_PIDS=()
+E2E_GROUPS=() # process groups ended whole (a real application and what it started), before E2E_PIDS
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/korvane-e2e-XXXXXX")
 
 e2e_cleanup() {
     local status=$?
-    local pid
+    local pid group
+    for group in "${E2E_GROUPS[@]}"; do
+        kill -9 -- "-$group" 2>/dev/null || true
+    done
     # Last started, first ended, each before the next, so that no program sees its display vanish.
     for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
         pid=${E2E_PIDS[i]}
@@ -62,7 +66,11 @@ e2e_private_environment() {
     export XDG_RUNTIME_DIR="$E2E_TMP/run"
     export XDG_CONFIG_HOME="$E2E_TMP/config"
     export KORVANE_VOLUME="$E2E_TMP/volume"
+    # No first-start folder unless a test makes the data folder: without a stored folder or one from the
+    # host, there is then nothing to list.
+    export XDG_DATA_HOME="$E2E_TMP/data"
     mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$KORVANE_VOLUME"
+    touch "$XDG_DATA_HOME"
     chmod 700 "$XDG_RUNTIME_DIR"
     export QT_QPA_PLATFORM=xcb
     export LANG=C.UTF-8
@@ -264,4 +272,60 @@ journal_record() {
     local count
     count=$(LC_ALL=C; printf '%s' "$2" | wc -c)
     printf '%s %d %s\n' "$1" "$count" "$2"
+}
+
+# The text of the last message the palette showed, as it reports it on standard error when started
+# with KORVANE_REPORT_MESSAGES set (line breaks as "\n").
+last_message() {
+    sed -n 's/^korvane: message: //p' "$E2E_TMP/korvane.err" | tail -n1
+}
+
+# A session bus of the test's own, with a private home and data folders for the applications on it.
+e2e_private_session() {
+    export HOME="$E2E_TMP/home"
+    export XDG_CACHE_HOME="$HOME/.cache"
+    rm -f "$XDG_DATA_HOME"
+    mkdir -p "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
+    local fifo="$E2E_TMP/busfd"
+    mkfifo "$fifo"
+    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$fifo" 2>"$E2E_TMP/dbus.err" &
+    E2E_PIDS+=($!)
+    read -r -t 30 DBUS_SESSION_BUS_ADDRESS <"$fifo" || fail "no session bus: $(cat "$E2E_TMP/dbus.err")"
+    export DBUS_SESSION_BUS_ADDRESS
+}
+
+bus_name_owned() {
+    gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+        -m org.freedesktop.DBus.NameHasOwner "$1" | grep -q true
+}
+
+# Starts Inkscape on `file` in a process group of its own (its extensions' processes with it) and
+# waits for its window and its name on the session bus. Debian's Python runs its extensions.
+e2e_start_inkscape() {
+    PATH=/usr/bin:/bin setsid inkscape "$1" >"$E2E_TMP/inkscape.log" 2>&1 &
+    E2E_INKSCAPE_PID=$!
+    E2E_GROUPS+=($E2E_INKSCAPE_PID)
+    wait_until 90 bus_name_owned org.inkscape.Inkscape || fail "Inkscape did not come on the bus: $(cat "$E2E_TMP/inkscape.log")"
+    inkscape_window() { xdotool search --onlyvisible --class '^Inkscape$' 2>/dev/null | head -n1 | grep .; }
+    wait_until 60 inkscape_window || fail "Inkscape's window did not appear"
+    E2E_INKSCAPE_WINDOW=$(inkscape_window)
+}
+
+e2e_stop_inkscape() {
+    kill -9 -- "-$E2E_INKSCAPE_PID" 2>/dev/null || true
+    wait "$E2E_INKSCAPE_PID" 2>/dev/null || true
+}
+
+# Activates one of Inkscape's actions over the session bus: inkscape_action OBJECT ACTION [PARAMETERS].
+inkscape_action() {
+    gdbus call --session -t 30 -d org.inkscape.Inkscape -o "/org/inkscape/Inkscape$1" \
+        -m org.gtk.Actions.Activate "$2" "${3:-[]}" '{}' >/dev/null
+}
+
+# Writes Inkscape's current document, as it is now, to `file` (an SVG).
+inkscape_export() {
+    rm -f "$1"
+    inkscape_action "" export-filename "[<'$1'>]" &&
+        inkscape_action "" export-type "[<'svg'>]" &&
+        inkscape_action "" export-do && test -s "$1"
 }

@@ -4,6 +4,7 @@
 
 #include "app/Runtime.h"
 #include "bridge/Bridge.h"
+#include "bridge/Hosts.h"
 #include "framework/Dialogs.h"
 #include "framework/FolderItem.h"
 #include "framework/Platform.h"
@@ -40,6 +41,12 @@ struct World {
     bool quitPending = false;
     bool anotherPaletteRuns = false;
     std::function<void()> comeForward; // what a later launch of the program runs in this one
+
+    // Runs in the other hosts: each started run's `done`, oldest first, for the test to end; and the
+    // answer of the box that offers to stop a long run.
+    std::deque<std::function<void(bridge::RunOutcome)>> hostRuns;
+    bool hostHasWindow = true;
+    std::function<void(int)> asideChosen;
 
     // The shortcut dialog's answer; by default the user cancels.
     std::function<fw::ShortcutDialog::Result(const fw::ShortcutDialog&)> editShortcut =
@@ -96,6 +103,39 @@ private:
     World& m_world;
 };
 
+// Inkscape as a test sees it: runs are noted and end when the test says so (world.hostRuns).
+class RecordingHost : public bridge::ScriptHost {
+public:
+    explicit RecordingHost(World& world) : m_world(world) {}
+    const bridge::HostProfile& Profile() const override { return bridge::kInkscape; }
+    void Start(const std::string& path, std::function<void(bridge::RunOutcome)> done) override {
+        m_world.journal.push_back("inkscape run " + path);
+        m_world.hostRuns.push_back(std::move(done));
+    }
+    void Stop() override {
+        m_world.journal.push_back("inkscape stop");
+        if (!m_world.hostRuns.empty()) {
+            auto done = std::move(m_world.hostRuns.front());
+            m_world.hostRuns.pop_front();
+            done({bridge::RunOutcome::Status::Stopped, {}});
+        }
+    }
+    bool BringForward() override {
+        m_world.journal.push_back("inkscape forward");
+        return m_world.hostHasWindow;
+    }
+
+private:
+    World& m_world;
+};
+
+// Ends the oldest run the host was given, as `outcome`.
+inline void EndHostRun(World& world, bridge::RunOutcome outcome) {
+    auto done = std::move(world.hostRuns.front());
+    world.hostRuns.pop_front();
+    done(std::move(outcome));
+}
+
 // The platform as a test sees it: message boxes, the folder dialog and launches are noted in the
 // world's journal instead of being shown or started; quit requests come when the test says so.
 class RecordingPlatform : public fw::Platform {
@@ -107,6 +147,21 @@ public:
         m_world.parents.push_back(parent);
         if (m_world.duringModal)
             m_world.duringModal();
+    }
+    std::function<void()> ShowAside(fw::Window* parent, const std::string& text,
+                                    const std::vector<std::string>& captions,
+                                    std::function<void(int)> chosen) override {
+        std::string line = "aside " + text + " |";
+        for (const std::string& caption : captions)
+            line += " " + caption;
+        m_world.journal.push_back(line);
+        m_world.parents.push_back(parent);
+        m_world.asideChosen = std::move(chosen);
+        World* world = &m_world;
+        return [world] {
+            world->journal.push_back("aside closed");
+            world->asideChosen = nullptr;
+        };
     }
     fw::FolderItemRef ChooseFolder(fw::Window* parent, const fw::SelectFolderDialog& dialog) override {
         auto* palette = dynamic_cast<Window1*>(parent);
@@ -182,6 +237,9 @@ public:
     PaletteFixture() {
         ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
         ::setenv("KORVANE_VOLUME", volume.path().c_str(), 1);
+        // No first-start folder unless a test asks for one: its data folder is a file.
+        data.file("not-a-folder");
+        ::setenv("XDG_DATA_HOME", (data / "not-a-folder").c_str(), 1);
         restart();
     }
     ~PaletteFixture() {
@@ -197,9 +255,11 @@ public:
         m_window = nullptr;
         runtime.reset();
         world.quitPending = false;
-        runtime = std::make_unique<Runtime>(std::make_unique<RecordingPlatform>(world),
-                                            service ? std::move(service)
-                                                    : std::make_unique<RecordingService>(world));
+        std::vector<std::unique_ptr<bridge::ScriptHost>> hosts;
+        hosts.push_back(std::make_unique<RecordingHost>(world));
+        runtime = std::make_unique<Runtime>(
+            std::make_unique<RecordingPlatform>(world),
+            service ? std::move(service) : std::make_unique<RecordingService>(world), std::move(hosts));
     }
 
     // Opens the palette; the timer is stopped so that only the test decides when it ticks.
@@ -223,6 +283,9 @@ public:
     World world;
     TempDir config;
     TempDir volume;
+    // The user's data folder, where a first start makes its script folder: only after useDataFolder.
+    TempDir data;
+    void useDataFolder() { ::setenv("XDG_DATA_HOME", data.path().c_str(), 1); }
     std::unique_ptr<Runtime> runtime;
 
 private:

@@ -34,11 +34,12 @@ void Open(fw::ListboxRows& rows, int top) {
 
 TEST(RunKind, ComesFromTheNameExtensionWithoutRegardToCase) {
     const std::pair<const char*, RunKind> cases[] = {
-        {"Run.SCPT", RunKind::AppleScript},   {"x.Js", RunKind::JavaScript},
-        {"a.jsx", RunKind::JavaScript},       {"js", RunKind::JavaScript},
-        {"Tool.app", RunKind::Launch},        {"notes.", RunKind::Nothing},
-        {"a.scpt.bak", RunKind::Nothing},     {"", RunKind::Nothing},
-        {"a.jsx.scpt", RunKind::AppleScript},
+        {"Run.SCPT", RunKind::AppleScript}, {"x.Js", RunKind::JavaScript},
+        {"a.jsx", RunKind::JavaScript},     {"js", RunKind::JavaScript},
+        {"Tool.app", RunKind::Launch},      {"notes.", RunKind::Nothing},
+        {"a.scpt.bak", RunKind::Nothing},   {"", RunKind::Nothing},
+        {"Effect.py", RunKind::InHost},     {"b.PY", RunKind::InHost},
+        {"py", RunKind::Nothing},           {"a.jsx.scpt", RunKind::AppleScript},
     };
     for (auto [name, kind] : cases)
         EXPECT_EQ(RunKindOf(name), kind) << name;

@@ -1,0 +1,33 @@
+# Files that travel inside the program: korvane_embed(target header NAME file NAME file ...) writes, at
+# configure time, a header in the build tree (generated/<header>) with each file's bytes as
+# `inline constexpr std::string_view <NAME>`, and lets `target` include it. A change to a file
+# configures again.
+function(korvane_embed target header)
+  set(text "// Made by the build from the files named below; edit those, not this.\n#pragma once\n\n#include <string_view>\n\nnamespace korvane::embedded {\n")
+  set(pairs ${ARGN})
+  list(LENGTH pairs count)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE 0 ${last} 2)
+    math(EXPR j "${i} + 1")
+    list(GET pairs ${i} name)
+    list(GET pairs ${j} file)
+    set(path ${PROJECT_SOURCE_DIR}/${file})
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
+    file(READ ${path} content)
+    string(FIND "${content}" ")korvane_file\"" clash)
+    if(NOT clash EQUAL -1)
+      message(FATAL_ERROR "${file} holds the text that ends an embedded file")
+    endif()
+    string(APPEND text "\n// ${file}\ninline constexpr std::string_view ${name} = R\"korvane_file(${content})korvane_file\";\n")
+  endforeach()
+  string(APPEND text "\n} // namespace korvane::embedded\n")
+  set(out ${PROJECT_BINARY_DIR}/generated/${header})
+  # Written only when it changes, so that an unrelated configure rebuilds nothing.
+  if(EXISTS ${out})
+    file(READ ${out} old)
+  endif()
+  if(NOT "${old}" STREQUAL "${text}")
+    file(WRITE ${out} "${text}")
+  endif()
+  target_include_directories(${target} PRIVATE ${PROJECT_BINARY_DIR}/generated)
+endfunction()

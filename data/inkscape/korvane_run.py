@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+# Korvane's runner: Inkscape starts it as an effect on the current document; it runs the Python script
+# the Korvane palette left in its request file, as if Inkscape had started that script itself.
+#
+# The palette names its private runtime folder in korvane_run.folder beside this file, and writes
+# there "inkscape-request": a token, the palette's process id, and the script's absolute path (the
+# rest of the file, bytes as they are). The runner writes "inkscape-runner" there (the token and its
+# own process id, so that the palette can end a script that does not end) and, when the script has
+# ended, "inkscape-result": the token, "ok" or "failed", then what the script wrote on standard error
+# and its traceback. Nothing reaches Inkscape's own standard error: a word there would make Inkscape
+# show a dialog of its own and hold up the run until it is closed. The document the script writes
+# reaches Inkscape only when the script ended well.
+import io
+import os
+import runpy
+import stat
+import sys
+import threading
+import traceback
+
+POINTER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "korvane_run.folder")
+MOST_KEPT = 64 * 1024
+
+
+def private_folder():
+    """The palette's runtime folder, as the palette named it, if it is still this user's alone."""
+    with open(POINTER, "rb") as pointer:
+        folder = pointer.read(4096).rstrip(b"\n")
+    info = os.lstat(folder)
+    if not stat.S_ISDIR(info.st_mode) or info.st_uid != os.getuid() or info.st_mode & 0o077:
+        raise OSError("the runtime folder is not private")
+    return folder
+
+
+def read_request(folder):
+    fd = os.open(os.path.join(folder, b"inkscape-request"), os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK)
+    try:
+        info = os.fstat(fd)
+        if not stat.S_ISREG(info.st_mode) or info.st_uid != os.getuid():
+            raise OSError("the request is not the palette's")
+        data = os.read(fd, 1 << 20)
+    finally:
+        os.close(fd)
+    token, pid, path = data.split(b"\n", 2)
+    return token, int(pid), path
+
+
+def write_result(folder, token, status, text):
+    data = text.encode("utf-8", "replace")[-MOST_KEPT:]
+    final = os.path.join(folder, b"inkscape-result")
+    partial = final + b".part"
+    fd = os.open(partial, os.O_WRONLY | os.O_CREAT | os.O_TRUNC | os.O_NOFOLLOW, 0o600)
+    with os.fdopen(fd, "wb") as out:
+        out.write(token + b"\n" + status.encode() + b"\n" + data)
+    os.replace(partial, final)
+
+
+def end_with_the_palette(pid):
+    """A script must not outlive the palette that started it: Inkscape would stay frozen."""
+    def watch():
+        while True:
+            try:
+                os.kill(pid, 0)
+            except ProcessLookupError:
+                os._exit(1)
+            except PermissionError:
+                pass
+            threading.Event().wait(0.5)
+    threading.Thread(target=watch, daemon=True).start()
+
+
+def main():
+    folder = private_folder()
+    token, pid, path = read_request(folder)
+    end_with_the_palette(pid)
+    # Who runs the request, so that the palette can end a script that does not end.
+    flags = os.O_WRONLY | os.O_CREAT | os.O_TRUNC | os.O_NOFOLLOW
+    fd = os.open(os.path.join(folder, b"inkscape-runner"), flags, 0o600)
+    with os.fdopen(fd, "wb") as runner:
+        runner.write(token + b"\n%d\n" % os.getpid())
+
+    # The script's own standard error, and anything written on descriptor 2 below Python, is kept
+    # for the palette.
+    captured = os.path.join(folder, b"inkscape-stderr")
+    err_fd = os.open(captured, os.O_RDWR | os.O_CREAT | os.O_TRUNC | os.O_NOFOLLOW, 0o600)
+    os.dup2(err_fd, 2)
+    sys.stderr = io.TextIOWrapper(os.fdopen(os.dup(err_fd), "wb"), encoding="utf-8", errors="replace",
+                                  line_buffering=True)
+    # The document the script writes goes to Inkscape only when the script ended well.
+    document = io.BytesIO()
+    real_stdout = sys.stdout
+    sys.stdout = io.TextIOWrapper(document, encoding="utf-8", write_through=True)
+    script = os.fsdecode(path)
+    sys.argv = [script] + sys.argv[1:]
+    sys.path.insert(0, os.path.dirname(script))
+    status = "ok"
+    try:
+        runpy.run_path(script, run_name="__main__")
+    except SystemExit as ended:
+        if ended.code not in (None, 0):
+            status = "failed"
+    except BaseException:
+        status = "failed"
+        traceback.print_exc()
+    sys.stderr.flush()
+    sys.stdout.flush()
+    sys.stdout = real_stdout
+    os.lseek(err_fd, 0, os.SEEK_SET)
+    text = b""
+    while True:
+        chunk = os.read(err_fd, 1 << 16)
+        if not chunk:
+            break
+        text = (text + chunk)[-MOST_KEPT:]
+    write_result(folder, token, status, text.decode("utf-8", "replace"))
+    if status == "ok":
+        real_stdout.buffer.write(document.getvalue())
+        real_stdout.buffer.flush()
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except Exception:
+        # No usable request: the palette, finding no result for its token, says so; Inkscape is told
+        # nothing, and its document stays as it was.
+        sys.exit(0)

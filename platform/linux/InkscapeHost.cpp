@@ -1,0 +1,340 @@
+// Inkscape as a host: the runner installed at start, and a run's checks, request, activation, result
+// and stop.
+#include "platform/linux/InkscapeHost.h"
+
+#include "framework/FolderItem.h"
+#include "framework/Runtime.h"
+#include "platform/InkscapeRunner.h"
+#include "platform/Native.h"
+#include "platform/linux/HostLink.h"
+#include "platform/linux/X11Desktop.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QGuiApplication>
+#include <QTimer>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <limits>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korvane::bridge {
+namespace {
+
+constexpr const char* kActionsInterface = "org.gtk.Actions";
+constexpr const char* kWindows = "/org/inkscape/Inkscape/window";
+constexpr const char* kRequest = "/inkscape-request";
+constexpr const char* kResult = "/inkscape-result";
+constexpr const char* kRunner = "/inkscape-runner";
+// The runner's files in the extensions folder, and the pointer to the runtime folder beside them.
+constexpr const char* kRunnerInx = "korvane_run.inx";
+constexpr const char* kRunnerPy = "korvane_run.py";
+constexpr const char* kRunnerPointer = "korvane_run.folder";
+// The checks before a run are answered at once by an idle Inkscape; a busy one is not waited for.
+constexpr int kCheckTimeoutMs = 3000;
+// What is kept of a result file: the status and the last part of what the script said.
+constexpr std::size_t kMostResult = 128 * 1024;
+// While a stop is asked for and the runner has not yet said who it is, it is looked for this often.
+constexpr int kStopRetryMs = 100;
+// How long an activation may take before the palette goes on without it.
+constexpr int kActivationWaitMs = 500;
+
+// The whole of a small regular file of the user's, read without following a link; nothing when it
+// is not there or not such a file.
+std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t most) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info {};
+    std::optional<std::string> text;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
+        text.emplace();
+        char buffer[16384];
+        for (;;) {
+            ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            text->append(buffer, static_cast<std::size_t>(got));
+            if (text->size() > most)
+                text->erase(0, text->size() - most);
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
+// Replaces `path` with `text` in one step (a new file renamed over it), unless it holds that already.
+bool ReplaceFile(const std::string& path, std::string_view text, std::string* why) {
+    if (std::optional<std::string> old = ReadSmallFile(path, text.size() + 1); old && *old == text)
+        return true;
+    std::string partial = path + ".part";
+    int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    bool ok = fd >= 0;
+    while (ok && !text.empty()) {
+        ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        ok = written > 0;
+        if (ok)
+            text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    if (fd >= 0 && ::close(fd) != 0)
+        ok = false;
+    if (ok && ::rename(partial.c_str(), path.c_str()) != 0)
+        ok = false;
+    if (!ok) {
+        if (why)
+            *why = path + ": " + std::strerror(errno);
+        ::unlink(partial.c_str());
+    }
+    return ok;
+}
+
+bool MakeFolders(const std::string& path, std::string* why) {
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        std::string prefix = slash == std::string::npos ? path : path.substr(0, slash);
+        if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) {
+            if (why)
+                *why = prefix + ": " + std::strerror(errno);
+            return false;
+        }
+        if (slash == std::string::npos)
+            return true;
+    }
+}
+
+// The last `lines` lines of what a failed script said, for a message box.
+std::string LastLines(std::string_view text, int lines) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.remove_suffix(1);
+    std::size_t start = text.size();
+    for (int n = 0; n < lines && start > 0; ++n) {
+        std::size_t newline = text.rfind('\n', start - 1);
+        start = newline == std::string_view::npos ? 0 : newline;
+    }
+    if (start < text.size() && text[start] == '\n')
+        ++start;
+    return std::string(text.substr(start));
+}
+
+class InkscapeHost : public ScriptHost {
+public:
+    ~InkscapeHost() override {
+        // A script must not go on holding Inkscape once the palette that started it has gone.
+        if (m_running)
+            KillRunner();
+    }
+
+    const HostProfile& Profile() const override { return kInkscape; }
+
+    void Prepare() override {
+        std::string why;
+        if (!Install(&why)) {
+            m_problem = why;
+            std::cerr << "korvane: scripts cannot run in Inkscape: " << why << std::endl;
+        }
+    }
+
+    void Start(const std::string& path, std::function<void(RunOutcome)> done) override {
+        m_done = std::move(done);
+        m_running = true;
+        m_stopAsked = false;
+        if (std::optional<RunOutcome> refused = Check()) {
+            Finish(std::move(*refused));
+            return;
+        }
+        std::string why;
+        m_token = std::to_string(::getpid()) + "-" + std::to_string(++m_runs) + "-" +
+                  std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+        ::unlink((m_folder + kResult).c_str());
+        ::unlink((m_folder + kRunner).c_str());
+        if (!ReplaceFile(m_folder + kRequest, m_token + "\n" + std::to_string(::getpid()) + "\n" + path,
+                         &why)) {
+            Finish({RunOutcome::Status::Unusable, "実行の依頼を書けませんでした: " + why});
+            return;
+        }
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(kInkscapeBusName, kInkscapeObject, kActionsInterface, "Activate");
+        call << QString::fromLatin1(kRunnerAction) << QVariantList() << QVariantMap();
+        // The reply comes when the script has ended, however long it runs: no time limit here; the
+        // palette offers to stop a long run.
+        QDBusPendingCall pending =
+            QDBusConnection::sessionBus().asyncCall(call, std::numeric_limits<int>::max());
+        m_watcher = std::make_unique<QDBusPendingCallWatcher>(pending);
+        QObject::connect(m_watcher.get(), &QDBusPendingCallWatcher::finished,
+                         [this](QDBusPendingCallWatcher* w) {
+                             QDBusMessage reply = w->reply();
+                             fw::Dispatch("Inkscape run ended", [this, reply] { Ended(reply); });
+                         });
+    }
+
+    void Stop() override {
+        if (!m_running || m_stopAsked)
+            return;
+        m_stopAsked = true;
+        KillRunner();
+    }
+
+    bool BringForward() override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            return false;
+        std::optional<std::uint32_t> window = m_desktop.FindClient("Inkscape");
+        if (!window)
+            return false;
+        if (!m_desktop.Activate(*window, kActivationWaitMs))
+            std::cerr << "korvane: Inkscape did not come to the front" << std::endl;
+        return true;
+    }
+
+private:
+    bool Install(std::string* why) {
+        std::optional<std::string> folder = hostlink::PrivateFolder(true, why);
+        if (!folder)
+            return false;
+        m_folder = *folder;
+        std::string extensions = InkscapeExtensionsFolder();
+        if (extensions.empty()) {
+            *why = "there is no home folder for Inkscape's extensions";
+            return false;
+        }
+        return MakeFolders(extensions, why) &&
+               ReplaceFile(extensions + "/" + kRunnerInx, embedded::kRunnerInx, why) &&
+               ReplaceFile(extensions + "/" + kRunnerPy, embedded::kRunnerPy, why) &&
+               ReplaceFile(extensions + "/" + kRunnerPointer, m_folder + "\n", why);
+    }
+
+    // Why a run cannot start now, or nothing when it can.
+    std::optional<RunOutcome> Check() {
+        if (!m_problem.empty() || m_folder.empty())
+            return RunOutcome{RunOutcome::Status::Unusable,
+                              m_problem.empty() ? "Korvaneの実行用拡張機能がありません。" : m_problem};
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected() || bus.interface() == nullptr)
+            return RunOutcome{RunOutcome::Status::NotRunning, {}};
+        if (!bus.interface()->isServiceRegistered(QString::fromLatin1(kInkscapeBusName)).value())
+            return RunOutcome{RunOutcome::Status::NotRunning, {}};
+
+        QDBusMessage describe =
+            QDBusMessage::createMethodCall(kInkscapeBusName, kInkscapeObject, kActionsInterface, "Describe");
+        describe << QString::fromLatin1(kRunnerAction);
+        QDBusMessage described = bus.call(describe, QDBus::Block, kCheckTimeoutMs);
+        if (described.type() == QDBusMessage::ErrorMessage) {
+            if (described.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply"))
+                return RunOutcome{RunOutcome::Status::Unusable, "Inkscapeから応答がありません。"};
+            if (described.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown"))
+                return RunOutcome{RunOutcome::Status::NotRunning, {}};
+            return RunOutcome{RunOutcome::Status::NeedsRestart, {}};
+        }
+
+        // Activating an effect with no document window crashes Inkscape: a window must be there.
+        QDBusMessage introspect = QDBusMessage::createMethodCall(
+            kInkscapeBusName, kWindows, "org.freedesktop.DBus.Introspectable", "Introspect");
+        QDBusMessage windows = bus.call(introspect, QDBus::Block, kCheckTimeoutMs);
+        if (windows.type() != QDBusMessage::ReplyMessage || windows.arguments().isEmpty())
+            return RunOutcome{RunOutcome::Status::Unusable, "Inkscapeから応答がありません。"};
+        if (!windows.arguments().front().toString().contains(QLatin1String("<node name=")))
+            return RunOutcome{RunOutcome::Status::NoDocument, {}};
+        return std::nullopt;
+    }
+
+    void Ended(const QDBusMessage& reply) {
+        m_watcher.reset();
+        m_stopTimer.reset();
+        if (m_stopAsked) {
+            Finish({RunOutcome::Status::Stopped, {}});
+            return;
+        }
+        std::optional<std::string> result = ReadSmallFile(m_folder + kResult, kMostResult);
+        std::string_view text = result ? std::string_view(*result) : std::string_view();
+        std::string_view token = text.substr(0, text.find('\n'));
+        if (!result || token != m_token) {
+            if (reply.type() == QDBusMessage::ErrorMessage)
+                Finish({RunOutcome::Status::Unusable, "Inkscape: " + reply.errorMessage().toStdString()});
+            else
+                Finish({RunOutcome::Status::Failed, "Inkscapeがスクリプトを実行できませんでした。"});
+            return;
+        }
+        text.remove_prefix(std::min(text.size(), token.size() + 1));
+        std::string_view status = text.substr(0, text.find('\n'));
+        text.remove_prefix(std::min(text.size(), status.size() + 1));
+        if (status == "ok")
+            Finish({RunOutcome::Status::Ran, {}});
+        else
+            Finish({RunOutcome::Status::Failed, LastLines(text, 6)});
+    }
+
+    void Finish(RunOutcome outcome) {
+        m_running = false;
+        std::function<void(RunOutcome)> done = std::move(m_done);
+        m_done = nullptr;
+        // Always later, on the loop, as a run that went to Inkscape ends.
+        QTimer::singleShot(0, &m_context, [done = std::move(done), outcome = std::move(outcome)] {
+            fw::Dispatch("Inkscape run done", [&] {
+                if (done)
+                    done(outcome);
+            });
+        });
+    }
+
+    // Ends the runner of this run, once it has said who it is; until then, looks again shortly.
+    void KillRunner() {
+        std::optional<std::string> said = ReadSmallFile(m_folder + kRunner, 256);
+        if (said) {
+            std::string_view text = *said;
+            std::string_view token = text.substr(0, text.find('\n'));
+            if (token == m_token) {
+                int pid = std::atoi(std::string(text.substr(token.size() + 1)).c_str());
+                if (pid > 1)
+                    ::kill(pid, SIGKILL);
+                return;
+            }
+        }
+        if (!m_running)
+            return;
+        m_stopTimer = std::make_unique<QTimer>();
+        m_stopTimer->setSingleShot(true);
+        QObject::connect(m_stopTimer.get(), &QTimer::timeout, [this] { KillRunner(); });
+        m_stopTimer->start(kStopRetryMs);
+    }
+
+    std::string m_problem; // why scripts cannot run in Inkscape at all, when they cannot
+    std::string m_folder;  // the private runtime folder
+    std::string m_token;
+    unsigned long m_runs = 0;
+    bool m_running = false;
+    bool m_stopAsked = false;
+    std::function<void(RunOutcome)> m_done;
+    std::unique_ptr<QDBusPendingCallWatcher> m_watcher;
+    std::unique_ptr<QTimer> m_stopTimer;
+    X11Desktop m_desktop;
+    QObject m_context; // what is still to be said of a run goes with the host
+};
+
+} // namespace
+
+std::string InkscapeExtensionsFolder() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && config[0] == '/')
+        return std::string(config) + "/inkscape/extensions";
+    fw::FolderItemRef preferences = fw::PreferencesFolder();
+    return preferences ? preferences->AbsolutePath() + "/inkscape/extensions" : std::string();
+}
+
+std::vector<std::unique_ptr<ScriptHost>> MakeNativeHosts() {
+    std::vector<std::unique_ptr<ScriptHost>> hosts;
+    hosts.push_back(std::make_unique<InkscapeHost>());
+    return hosts;
+}
+
+} // namespace korvane::bridge

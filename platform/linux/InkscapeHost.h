@@ -1,0 +1,27 @@
+// Inkscape as a host: a Python file runs as an Inkscape effect on the current document, through
+// Korvane's runner extension, activated over the session bus.
+//
+// The runner (data/inkscape: korvane_run.inx and korvane_run.py, carried inside the program) is put
+// in the user's Inkscape extensions folder when Korvane starts, beside a pointer file naming the
+// palette's private runtime folder. A run leaves a request there (a token, the palette's process id,
+// the script's path), activates the runner's action "io.github.korvane.run.noprefs" on the running
+// Inkscape (org.inkscape.Inkscape, org.gtk.Actions), and reads the result the runner left there once
+// the activation has returned: Inkscape answers it when the effect has ended and its one undo step is
+// made. The path travels in the file as bytes, never as code.
+#pragma once
+
+#include "bridge/Hosts.h"
+
+#include <string>
+
+namespace korvane::bridge {
+
+// Where Inkscape looks for the user's extensions: $XDG_CONFIG_HOME/inkscape/extensions, else
+// ~/.config/inkscape/extensions; empty when there is no home.
+std::string InkscapeExtensionsFolder();
+
+inline constexpr const char* kInkscapeBusName = "org.inkscape.Inkscape";
+inline constexpr const char* kInkscapeObject = "/org/inkscape/Inkscape";
+inline constexpr const char* kRunnerAction = "io.github.korvane.run.noprefs";
+
+} // namespace korvane::bridge
