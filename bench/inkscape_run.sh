@@ -64,7 +64,7 @@ for ((i = 1; i <= rounds; i++)); do
 done
 mapfile -t palette < <(sed -n 's/^korvane: run ended: mark.py status 0 \([0-9.]*\) ms$/\1/p' "$E2E_TMP/korvane.err" | tail -n "$rounds")
 
-stats() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.1f %.1f", m, v[1] }'; }
+stats() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.1f %.1f\n", m, v[1] }'; }
 read -r pm pmin < <(stats "${palette[@]}")
 read -r om omin < <(stats "${own[@]}")
 echo "double-click to changed document, $rounds rounds, ms"

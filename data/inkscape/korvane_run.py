@@ -12,11 +12,10 @@
 # reaches Inkscape only when the script ended well.
 import io
 import os
-import runpy
 import stat
 import sys
 import threading
-import traceback
+import types
 
 POINTER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "korvane_run.folder")
 MOST_KEPT = 64 * 1024
@@ -91,15 +90,24 @@ def main():
     real_stdout = sys.stdout
     sys.stdout = io.TextIOWrapper(document, encoding="utf-8", write_through=True)
     script = os.fsdecode(path)
+    # As if Python had been started on the script itself: its name first in argv, its folder first on
+    # the path in place of the runner's, and run as __main__.
     sys.argv = [script] + sys.argv[1:]
-    sys.path.insert(0, os.path.dirname(script))
+    sys.path[0] = os.path.dirname(script)
     status = "ok"
     try:
-        runpy.run_path(script, run_name="__main__")
+        with open(path, "rb") as source:
+            code = compile(source.read(), script, "exec")
+        module = types.ModuleType("__main__")
+        module.__file__ = script
+        sys.modules["__main__"] = module  # the runner's own functions keep their own globals
+        exec(code, module.__dict__)
     except SystemExit as ended:
         if ended.code not in (None, 0):
             status = "failed"
     except BaseException:
+        import traceback
+
         status = "failed"
         traceback.print_exc()
     sys.stderr.flush()
