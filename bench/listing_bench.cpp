@@ -15,6 +15,7 @@
 #include "bench/Stats.h"
 #include "framework/Controls.h"
 #include "framework/ListboxModel.h"
+#include "framework/ListboxView.h"
 #include "tests/support/Palette.h"
 
 #include <QApplication>
@@ -245,7 +246,7 @@ void FillStandard(QStandardItemModel& model, const std::string& folder) {
 }
 
 // A tree view set up as the palette's, the same size, shown.
-std::unique_ptr<QTreeView> ViewLike(QTreeView* palette, QAbstractItemModel* model) {
+std::unique_ptr<QTreeView> ViewLike(QWidget* palette, QAbstractItemModel* model) {
     auto view = std::make_unique<QTreeView>();
     view->setModel(model);
     view->setUniformRowHeights(true);
@@ -348,8 +349,8 @@ void Fill(Bench& b, const char* self, const char* what, const std::string& folde
     std::fflush(stdout);
 }
 
-// Long enough for the list to give back what a closed folder row left it.
-constexpr int kReopenAfterMs = fw::kSpareViewRowsKeptMs + 500;
+// A while after a close: long enough for what the close left to be given back, where anything is.
+constexpr int kReopenAfterMs = 2500;
 
 struct OpenClose {
     Stats open, close;
