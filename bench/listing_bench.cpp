@@ -5,8 +5,8 @@
 // Times are CPU time of the process (all threads), min and median of several rounds, the rounds of
 // the competitors interleaved. Memory is the heap in use (mallinfo2) that a filled list adds, per
 // listed file. A folder row is opened again and again at once, and also once more a while after it
-// closed, when the list has given back the room the close left (and the custom model's view, which
-// never gives any back, still holds it). Prints its figures; passes or fails nothing.
+// closed, when what the close freed may have gone back to the system (the custom model's view keeps
+// its records of the rows it showed). Prints its figures; passes or fails nothing.
 //
 //   build/bench/listing_bench [fixture folder [part of a figure's name: only those figures]]
 // Each figure runs in a fresh process of its own (this program, given the figure's whole name).

@@ -12,11 +12,17 @@
 
 namespace fw {
 
-ListboxView::ListboxView(ListboxModel& model, QWidget* parent) : QListView(parent), m_model(model) {
+ListboxView::ListboxView(ListboxModel& model, QWidget* parent) : QListView(parent) {
     setUniformItemSizes(true);
     setVerticalScrollMode(ScrollPerItem);
     setHorizontalScrollMode(ScrollPerPixel);
     setModel(&model);
+}
+
+void ListboxView::setModel(QAbstractItemModel* model) {
+    m_model = dynamic_cast<ListboxModel*>(model);
+    m_rowHeight = 0;
+    QListView::setModel(m_model);
 }
 
 void ListboxView::setRootIsDecorated(bool decorated) {
@@ -38,8 +44,9 @@ int ListboxView::RowHeight() const {
     // As a tree view with rows of one height: the first row's height, as its delegate sizes it.
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    QModelIndex first = m_model.index(0, 0);
-    int height = itemDelegateForIndex(first)->sizeHint(option, first).height();
+    QModelIndex first = m_model ? m_model->index(0, 0) : QModelIndex();
+    QAbstractItemDelegate* delegate = itemDelegateForIndex(first);
+    int height = delegate != nullptr ? delegate->sizeHint(option, first).height() : fontMetrics().height();
     if (!first.isValid())
         return std::max(1, height); // until a row tells
     m_rowHeight = std::max(1, height);
@@ -51,11 +58,11 @@ int ListboxView::RowsInView() const {
 }
 
 int ListboxView::Depth(int row) const {
-    return m_model.PlaceOf(row).child >= 0 ? 1 : 0;
+    return m_model->PlaceOf(row).child >= 0 ? 1 : 0;
 }
 
 bool ListboxView::Enabled(int row) const {
-    return m_model.flags(m_model.index(row, 0)).testFlag(Qt::ItemIsEnabled);
+    return m_model->flags(m_model->index(row, 0)).testFlag(Qt::ItemIsEnabled);
 }
 
 int ListboxView::EnabledFrom(int row, int step, int first, int last) const {
@@ -67,38 +74,46 @@ int ListboxView::EnabledFrom(int row, int step, int first, int last) const {
 }
 
 ListboxView::Level ListboxView::LevelOf(int row) const {
-    ListboxRows::Place place = m_model.PlaceOf(row);
+    ListboxRows::Place place = m_model->PlaceOf(row);
     if (place.child < 0)
-        return {-1, 0, m_model.rowCount() - 1};
-    int folder = m_model.ShownRowOf(place.top);
-    return {folder, folder + 1, folder + m_model.Rows().ShownChildren(place.top)};
+        return {-1, 0, m_model->rowCount() - 1};
+    int folder = m_model->ShownRowOf(place.top);
+    return {folder, folder + 1, folder + m_model->Rows().ShownChildren(place.top)};
 }
 
 bool ListboxView::isExpanded(const QModelIndex& index) const {
-    if (!index.isValid() || index.row() >= m_model.rowCount())
+    if (!m_model)
         return false;
-    ListboxRows::Place place = m_model.PlaceOf(index.row());
-    return place.child < 0 && m_model.Rows().ExpandedFlag(place.top);
+    if (!index.isValid() || index.row() >= m_model->rowCount())
+        return false;
+    ListboxRows::Place place = m_model->PlaceOf(index.row());
+    return place.child < 0 && m_model->Rows().ExpandedFlag(place.top);
 }
 
 void ListboxView::expand(const QModelIndex& index) {
+    if (!m_model)
+        return;
     if (!index.isValid() || isExpanded(index) || Depth(index.row()) != 0 || !Toggle)
         return;
-    Toggle(m_model.PlaceOf(index.row()).top, true);
+    Toggle(m_model->PlaceOf(index.row()).top, true);
 }
 
 void ListboxView::collapse(const QModelIndex& index) {
     if (!isExpanded(index) || !Toggle)
         return;
-    Toggle(m_model.PlaceOf(index.row()).top, false);
+    Toggle(m_model->PlaceOf(index.row()).top, false);
 }
 
 QModelIndex ListboxView::indexBelow(const QModelIndex& index) const {
-    return index.isValid() ? m_model.index(index.row() + 1, 0) : QModelIndex();
+    if (!m_model)
+        return {};
+    return index.isValid() ? m_model->index(index.row() + 1, 0) : QModelIndex();
 }
 
 QModelIndex ListboxView::indexAbove(const QModelIndex& index) const {
-    return index.isValid() ? m_model.index(index.row() - 1, 0) : QModelIndex();
+    if (!m_model)
+        return {};
+    return index.isValid() ? m_model->index(index.row() - 1, 0) : QModelIndex();
 }
 
 // --- geometry ---
@@ -108,13 +123,15 @@ int ListboxView::verticalOffset() const {
 }
 
 QRect ListboxView::visualRect(const QModelIndex& index) const {
-    if (!index.isValid() || index.model() != &m_model || index.row() >= m_model.rowCount())
+    if (!m_model)
+        return {};
+    if (!index.isValid() || index.model() != m_model || index.row() >= m_model->rowCount())
         return {};
     int width = viewport()->width();
     int left = (Depth(index.row()) + (m_rootDecorated ? 1 : 0)) * indentation();
     int right = width;
     // With a second column shown, the two share the width.
-    if (m_model.columnCount() > 1) {
+    if (m_model->columnCount() > 1) {
         if (index.column() == 0)
             right = std::max(left, width / 2);
         else
@@ -125,18 +142,22 @@ QRect ListboxView::visualRect(const QModelIndex& index) const {
 }
 
 QModelIndex ListboxView::indexAt(const QPoint& point) const {
+    if (!m_model)
+        return {};
     if (point.y() < 0 || point.x() < 0 || point.x() >= viewport()->width())
         return {};
     int row = verticalScrollBar()->value() + point.y() / RowHeight();
-    if (row >= m_model.rowCount())
+    if (row >= m_model->rowCount())
         return {};
     // The indentation and the triangle belong to the row's first cell, as in a tree view.
-    int column = m_model.columnCount() > 1 && point.x() >= viewport()->width() / 2 ? 1 : 0;
-    return m_model.index(row, column);
+    int column = m_model->columnCount() > 1 && point.x() >= viewport()->width() / 2 ? 1 : 0;
+    return m_model->index(row, column);
 }
 
 void ListboxView::scrollTo(const QModelIndex& index, ScrollHint hint) {
-    if (!index.isValid() || index.row() >= m_model.rowCount())
+    if (!m_model)
+        return;
+    if (!index.isValid() || index.row() >= m_model->rowCount())
         return;
     int row = index.row();
     int top = verticalScrollBar()->value();
@@ -162,7 +183,7 @@ void ListboxView::scrollTo(const QModelIndex& index, ScrollHint hint) {
 }
 
 void ListboxView::updateGeometries() {
-    int rows = m_model.rowCount();
+    int rows = m_model ? m_model->rowCount() : 0;
     int fit = RowsInView();
     QScrollBar* bar = verticalScrollBar();
     bar->setSingleStep(1);
@@ -206,6 +227,8 @@ void ListboxView::changeEvent(QEvent* event) {
 // --- selection ---
 
 void ListboxView::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) {
+    if (!m_model)
+        return;
     QModelIndex from = indexAt(rect.normalized().topLeft());
     QModelIndex to = indexAt(rect.normalized().bottomLeft());
     if (!from.isValid() && !to.isValid()) {
@@ -213,29 +236,31 @@ void ListboxView::setSelection(const QRect& rect, QItemSelectionModel::Selection
         return;
     }
     int first = from.isValid() ? from.row() : verticalScrollBar()->value();
-    int last = to.isValid() ? to.row() : m_model.rowCount() - 1;
+    int last = to.isValid() ? to.row() : m_model->rowCount() - 1;
     // Runs of enabled rows: a blank row is never selected.
     QItemSelection selection;
-    int lastColumn = m_model.columnCount() - 1;
+    int lastColumn = m_model->columnCount() - 1;
     for (int row = first; row <= last; ++row) {
         if (!Enabled(row))
             continue;
         int end = row;
         while (end < last && Enabled(end + 1))
             ++end;
-        selection.select(m_model.index(row, 0), m_model.index(end, lastColumn));
+        selection.select(m_model->index(row, 0), m_model->index(end, lastColumn));
         row = end;
     }
     selectionModel()->select(selection, command);
 }
 
 QRegion ListboxView::visualRegionForSelection(const QItemSelection& selection) const {
+    if (!m_model)
+        return {};
     QRegion region;
     int top = verticalScrollBar()->value();
     int bottom = top + RowsInView();
     int h = RowHeight();
     for (const QItemSelectionRange& range : selection) {
-        if (!range.isValid() || range.model() != &m_model)
+        if (!range.isValid() || range.model() != m_model)
             continue;
         int first = std::max(range.top(), top);
         int last = std::min(range.bottom(), bottom);
@@ -248,16 +273,18 @@ QRegion ListboxView::visualRegionForSelection(const QItemSelection& selection) c
 // --- the keyboard ---
 
 QModelIndex ListboxView::moveCursor(CursorAction action, Qt::KeyboardModifiers) {
-    int rows = m_model.rowCount();
+    if (!m_model)
+        return {};
+    int rows = m_model->rowCount();
     if (rows == 0)
         return {};
     QModelIndex current = currentIndex();
     if (!current.isValid()) {
         int first = EnabledFrom(0, 1, 0, rows - 1);
-        return first >= 0 ? m_model.index(first, 0) : QModelIndex();
+        return first >= 0 ? m_model->index(first, 0) : QModelIndex();
     }
     int row = current.row();
-    auto at = [&](int found) { return found >= 0 ? m_model.index(found, current.column()) : current; };
+    auto at = [&](int found) { return found >= 0 ? m_model->index(found, current.column()) : current; };
     switch (action) {
     case MoveUp:
     case MovePrevious:
@@ -281,30 +308,30 @@ QModelIndex ListboxView::moveCursor(CursorAction action, Qt::KeyboardModifiers) 
     }
     case MoveLeft: {
         // Left closes an open folder row; on a child row it may go to the folder row, as the style says.
-        ListboxRows::Place place = m_model.PlaceOf(row);
-        if (place.child < 0 && m_model.Rows().ExpandedFlag(place.top)) {
+        ListboxRows::Place place = m_model->PlaceOf(row);
+        if (place.child < 0 && m_model->Rows().ExpandedFlag(place.top)) {
             if (Toggle)
                 Toggle(place.top, false);
             return currentIndex();
         }
         if (place.child >= 0 &&
             style()->styleHint(QStyle::SH_ItemView_ArrowKeysNavigateIntoChildren, nullptr, this))
-            return m_model.index(m_model.ShownRowOf(place.top), current.column());
+            return m_model->index(m_model->ShownRowOf(place.top), current.column());
         return current;
     }
     case MoveRight: {
         // Right opens a closed folder row; on an open one it may go to its first child row.
-        ListboxRows::Place place = m_model.PlaceOf(row);
-        if (place.child >= 0 || !m_model.Rows().TopIsFolder(place.top))
+        ListboxRows::Place place = m_model->PlaceOf(row);
+        if (place.child >= 0 || !m_model->Rows().TopIsFolder(place.top))
             return current;
-        if (!m_model.Rows().ExpandedFlag(place.top)) {
+        if (!m_model->Rows().ExpandedFlag(place.top)) {
             if (Toggle)
                 Toggle(place.top, true);
             return currentIndex();
         }
         if (style()->styleHint(QStyle::SH_ItemView_ArrowKeysNavigateIntoChildren, nullptr, this) &&
-            m_model.Rows().ShownChildren(place.top) > 0)
-            return m_model.index(row + 1, current.column());
+            m_model->Rows().ShownChildren(place.top) > 0)
+            return m_model->index(row + 1, current.column());
         return current;
     }
     }
@@ -321,11 +348,13 @@ QRect ListboxView::BranchRect(int row, int level) const {
 }
 
 int ListboxView::TriangleAt(const QPoint& point) const {
+    if (!m_model)
+        return -1;
     QModelIndex index = indexAt(point);
     if (!index.isValid() || !m_rootDecorated)
         return -1;
-    ListboxRows::Place place = m_model.PlaceOf(index.row());
-    if (place.child >= 0 || !m_model.Rows().TopIsFolder(place.top))
+    ListboxRows::Place place = m_model->PlaceOf(index.row());
+    if (place.child >= 0 || !m_model->Rows().TopIsFolder(place.top))
         return -1;
     QStyleOptionViewItem option;
     initViewItemOption(&option);
@@ -345,7 +374,7 @@ void ListboxView::mousePressEvent(QMouseEvent* event) {
     if (style()->styleHint(QStyle::SH_ListViewExpand_SelectMouseType, nullptr, this) ==
             QEvent::MouseButtonPress &&
         Toggle && (state() == NoState || state() == AnimatingState))
-        Toggle(top, !m_model.Rows().ExpandedFlag(top));
+        Toggle(top, !m_model->Rows().ExpandedFlag(top));
 }
 
 void ListboxView::mouseReleaseEvent(QMouseEvent* event) {
@@ -359,7 +388,7 @@ void ListboxView::mouseReleaseEvent(QMouseEvent* event) {
     if (style()->styleHint(QStyle::SH_ListViewExpand_SelectMouseType, nullptr, this) ==
             QEvent::MouseButtonRelease &&
         Toggle)
-        Toggle(top, !m_model.Rows().ExpandedFlag(top));
+        Toggle(top, !m_model->Rows().ExpandedFlag(top));
 }
 
 void ListboxView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -384,35 +413,35 @@ void ListboxView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int
     // rows, or its folder's child rows), else to its folder row; the child row of a top-level row that
     // goes goes with it.
     QModelIndex current = currentIndex();
-    if (current.isValid() && current.row() >= start && current.row() <= end &&
+    if (m_model && current.isValid() && current.row() >= start && current.row() <= end &&
         selectionMode() == SingleSelection) {
-        ListboxRows::Place gone = m_model.PlaceOf(start);
-        ListboxRows::Place place = m_model.PlaceOf(current.row());
-        const ListboxRows& rows = m_model.Rows();
+        ListboxRows::Place gone = m_model->PlaceOf(start);
+        ListboxRows::Place place = m_model->PlaceOf(current.row());
+        const ListboxRows& rows = m_model->Rows();
         if (gone.child < 0 && place.child >= 0) {
             selectionModel()->clearCurrentIndex();
         } else {
             // The level as positions 0..count-1, the rows going as [first, last] of them.
             bool children = gone.child >= 0;
-            int folder = children ? m_model.ShownRowOf(gone.top) : -1;
+            int folder = children ? m_model->ShownRowOf(gone.top) : -1;
             int count = children ? rows.ShownChildren(gone.top) : rows.ShownTops();
             int first = children ? start - folder - 1 : gone.top;
-            int last = children ? end - folder - 1 : m_model.PlaceOf(end).top;
+            int last = children ? end - folder - 1 : m_model->PlaceOf(end).top;
             auto rowAt = [&](int position) {
-                return children ? folder + 1 + position : m_model.ShownRowOf(position);
+                return children ? folder + 1 + position : m_model->ShownRowOf(position);
             };
             if (count <= last - first + 1) {
                 if (children && Enabled(folder))
-                    setCurrentIndex(m_model.index(folder, current.column()));
+                    setCurrentIndex(m_model->index(folder, current.column()));
             } else {
                 QModelIndex next;
                 bool found = false;
                 for (int position = last + 1; position < count && !found; ++position) {
-                    next = m_model.index(rowAt(position), current.column());
+                    next = m_model->index(rowAt(position), current.column());
                     found = Enabled(next.row());
                 }
                 for (int position = first - 1; position >= 0 && !found; --position) {
-                    next = m_model.index(rowAt(position), current.column());
+                    next = m_model->index(rowAt(position), current.column());
                     found = Enabled(next.row());
                 }
                 setCurrentIndex(next);
@@ -430,20 +459,20 @@ void ListboxView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bot
 
 void ListboxView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QAbstractItemView::currentChanged(current, previous);
-    if (QAccessible::isActive() && current.isValid() && hasFocus()) {
+    if (m_model && QAccessible::isActive() && current.isValid() && hasFocus()) {
         QAccessibleEvent event(this, QAccessible::Focus);
-        event.setChild(current.row() * m_model.columnCount() + current.column());
+        event.setChild(current.row() * m_model->columnCount() + current.column());
         QAccessible::updateAccessibility(&event);
     }
 }
 
 void ListboxView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
     QAbstractItemView::selectionChanged(selected, deselected);
-    if (QAccessible::isActive()) {
+    if (m_model && QAccessible::isActive()) {
         QModelIndex first = selected.indexes().value(0);
         if (first.isValid()) {
             QAccessibleEvent event(this, QAccessible::SelectionAdd);
-            event.setChild(first.row() * m_model.columnCount() + first.column());
+            event.setChild(first.row() * m_model->columnCount() + first.column());
             QAccessible::updateAccessibility(&event);
         }
     }
@@ -452,8 +481,8 @@ void ListboxView::selectionChanged(const QItemSelection& selected, const QItemSe
 // --- drawing ---
 
 void ListboxView::DrawBranches(QPainter& painter, const QStyleOptionViewItem& option, int row) const {
-    ListboxRows::Place place = m_model.PlaceOf(row);
-    const ListboxRows& rows = m_model.Rows();
+    ListboxRows::Place place = m_model->PlaceOf(row);
+    const ListboxRows& rows = m_model->Rows();
     int depth = place.child >= 0 ? 1 : 0;
     bool topHasNext = place.top + 1 < rows.ShownTops();
     QStyleOption branch = option;
@@ -480,8 +509,10 @@ void ListboxView::DrawBranches(QPainter& painter, const QStyleOptionViewItem& op
 }
 
 void ListboxView::paintEvent(QPaintEvent* event) {
+    if (!m_model)
+        return;
     QPainter painter(viewport());
-    int rows = m_model.rowCount();
+    int rows = m_model->rowCount();
     int h = RowHeight();
     int top = verticalScrollBar()->value();
     QRect area = event->rect();
@@ -498,9 +529,9 @@ void ListboxView::paintEvent(QPaintEvent* event) {
     const bool active = isActiveWindow();
     const QItemSelectionModel* selection = selectionModel();
     for (int row = first; row <= last; ++row) {
-        QModelIndex index = m_model.index(row, 0);
+        QModelIndex index = m_model->index(row, 0);
         QStyleOptionViewItem option = base;
-        Qt::ItemFlags flags = m_model.flags(index);
+        Qt::ItemFlags flags = m_model->flags(index);
         option.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver |
                           QStyle::State_Enabled | QStyle::State_Active);
         if (flags.testFlag(Qt::ItemIsEnabled) && isEnabled())
@@ -524,13 +555,14 @@ void ListboxView::paintEvent(QPaintEvent* event) {
             style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &panel, &painter, this);
             DrawBranches(painter, panel, row);
         }
-        for (int column = 0; column < m_model.columnCount(); ++column) {
-            QModelIndex cell = m_model.index(row, column);
+        for (int column = 0; column < m_model->columnCount(); ++column) {
+            QModelIndex cell = m_model->index(row, column);
             QStyleOptionViewItem item = option;
             item.rect = visualRect(cell);
             if (focused && cell == current)
                 item.state |= QStyle::State_HasFocus;
-            itemDelegateForIndex(cell)->paint(&painter, item, cell);
+            if (QAbstractItemDelegate* delegate = itemDelegateForIndex(cell))
+                delegate->paint(&painter, item, cell);
         }
     }
 }

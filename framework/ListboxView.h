@@ -38,6 +38,8 @@ public:
     QModelIndex indexAbove(const QModelIndex& index) const;
 
     // --- QAbstractItemView ---
+    // Only a ListboxModel is shown; another model (or none) leaves the view empty.
+    void setModel(QAbstractItemModel* model) override;
     QRect visualRect(const QModelIndex& index) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint& point) const override;
@@ -89,7 +91,7 @@ private:
     };
     Level LevelOf(int row) const;
 
-    ListboxModel& m_model;
+    ListboxModel* m_model = nullptr; // nullptr once the list has taken its model back
     bool m_rootDecorated = true;
     mutable int m_rowHeight = 0; // 0: not known yet
 };

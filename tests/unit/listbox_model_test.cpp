@@ -6,6 +6,7 @@
 #include "framework/Runtime.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -315,6 +316,101 @@ TEST_F(ListboxTest, AnExceptionInAnEventEndsOnlyThatEvent) {
     EXPECT_NE(err.find("NilObjectException"), std::string::npos);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
     EXPECT_TRUE(list.Expanded(0));
+}
+
+// The view draws the rows as a tree and opens and closes folder rows itself, through the list's events.
+class ListboxViewTest : public ListboxTest {
+protected:
+    ListboxView* shown() {
+        ListboxView* view = list.View();
+        view->setGeometry(0, 0, 200, 200);
+        view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
+        return view;
+    }
+    // A point on the triangle of the folder row `row` (left of its text, in its first indentation step).
+    QPoint triangle(ListboxView* view, int row) {
+        QRect rect = view->visualRect(list.Model().IndexOfRow(row));
+        return {view->indentation() / 2, rect.center().y()};
+    }
+};
+
+TEST_F(ListboxViewTest, TheTriangleOpensAndClosesAFolderRowAndSelectsNothing) {
+    addFolder("A", "a1,a2");
+    list.AddRow("p");
+    ListboxView* view = shown();
+    QRect a = view->visualRect(list.Model().IndexOfRow(0));
+    EXPECT_GE(a.left(), view->indentation()) << "the text starts after the triangle";
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, triangle(view, 0));
+    EXPECT_EQ(column0(), (Rows{"A", "a1", "a2", "p"}));
+    EXPECT_TRUE(view->isExpanded(list.Model().IndexOfRow(0)));
+    EXPECT_EQ(list.ListIndex(), -1);
+    EXPECT_GT(view->visualRect(list.Model().IndexOfRow(1)).left(), a.left()) << "child rows are indented";
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, triangle(view, 0));
+    EXPECT_EQ(column0(), (Rows{"A", "p"}));
+    EXPECT_EQ(list.ListIndex(), -1);
+    EXPECT_EQ(expands, 1);
+    EXPECT_EQ(collapses, 1);
+
+    // The same place on a row that does not open selects the row.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, triangle(view, 1));
+    EXPECT_EQ(list.ListIndex(), 1);
+    EXPECT_EQ(expands, 1);
+}
+
+TEST_F(ListboxViewTest, RightOpensAndLeftClosesTheSelectedFolderRow) {
+    addFolder("A", "a1,a2");
+    list.AddRow("p");
+    ListboxView* view = shown();
+    list.SetListIndex(0);
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_TRUE(list.Expanded(0));
+    QTest::keyClick(view, Qt::Key_Left);
+    EXPECT_FALSE(list.Expanded(0));
+    EXPECT_EQ(list.ListIndex(), 0);
+    list.SetListIndex(1); // "p" opens nothing
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_EQ(column0(), (Rows{"A", "p"}));
+    EXPECT_EQ(expands, 1);
+}
+
+// As in a tree: a selected child row that goes with its folder row's closing leaves the folder row
+// selected; a selected row that goes selects the row beside it at its level.
+TEST_F(ListboxViewTest, ASelectedRowThatGoesLeavesTheSelectionWhereATreeWould) {
+    addFolder("A", "a1,a2");
+    list.AddRow("p");
+    list.AddRow("q");
+    shown();
+    list.SetExpanded(0, true);
+    list.SetListIndex(2); // a2
+    list.SetExpanded(0, false);
+    EXPECT_EQ(list.ListIndex(), 0);
+
+    list.SetExpanded(0, true); // A, a1, a2, p, q
+    list.SetListIndex(0);
+    list.RemoveRow(0); // the folder row with its child rows: the next top-level row
+    EXPECT_EQ(column0(), (Rows{"p", "q"}));
+    EXPECT_EQ(list.ListIndex(), 0);
+    list.SetListIndex(1);
+    list.RemoveRow(1); // the last: the one before it
+    EXPECT_EQ(list.ListIndex(), 0);
+}
+
+TEST_F(ListboxViewTest, ScreenReadersSeeEachRowByItsName) {
+    addFolder("A", "a1,a2");
+    list.AddRow("p");
+    list.SetColumnCount(1); // as a filled list shows
+    ListboxView* view = shown();
+    list.SetExpanded(0, true);
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(view);
+    ASSERT_NE(access, nullptr);
+    ASSERT_EQ(access->childCount(), 4);
+    std::vector<std::string> names;
+    for (int i = 0; i < access->childCount(); ++i)
+        names.push_back(access->child(i)->text(QAccessible::Name).toStdString());
+    EXPECT_EQ(names, (Rows{"A", "a1", "a2", "p"}));
 }
 
 } // namespace
