@@ -5,8 +5,8 @@
 // Times are CPU time of the process (all threads), min and median of several rounds, the rounds of
 // the competitors interleaved. Memory is the heap in use (mallinfo2) that a filled list adds, per
 // listed file. A folder row is opened again and again at once, and also once more a while after it
-// closed, when the list has given back the room the close left (and the custom model's view, which
-// never gives any back, still holds it). Prints its figures; passes or fails nothing.
+// closed, when what the close freed may have gone back to the system (the custom model's view keeps
+// its records of the rows it showed). Prints its figures; passes or fails nothing.
 //
 //   build/bench/listing_bench [fixture folder [part of a figure's name: only those figures]]
 // Each figure runs in a fresh process of its own (this program, given the figure's whole name).
@@ -15,6 +15,7 @@
 #include "bench/Stats.h"
 #include "framework/Controls.h"
 #include "framework/ListboxModel.h"
+#include "framework/ListboxView.h"
 #include "tests/support/Palette.h"
 
 #include <QApplication>
@@ -245,7 +246,7 @@ void FillStandard(QStandardItemModel& model, const std::string& folder) {
 }
 
 // A tree view set up as the palette's, the same size, shown.
-std::unique_ptr<QTreeView> ViewLike(QTreeView* palette, QAbstractItemModel* model) {
+std::unique_ptr<QTreeView> ViewLike(QWidget* palette, QAbstractItemModel* model) {
     auto view = std::make_unique<QTreeView>();
     view->setModel(model);
     view->setUniformRowHeights(true);
@@ -348,8 +349,8 @@ void Fill(Bench& b, const char* self, const char* what, const std::string& folde
     std::fflush(stdout);
 }
 
-// Long enough for the list to give back what a closed folder row left it.
-constexpr int kReopenAfterMs = fw::kSpareViewRowsKeptMs + 500;
+// A while after a close: long enough for what the close left to be given back, where anything is.
+constexpr int kReopenAfterMs = 2500;
 
 struct OpenClose {
     Stats open, close;

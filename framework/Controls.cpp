@@ -1,10 +1,11 @@
-// Controls on Qt widgets: Listbox on a QTreeView over ListboxModel, BevelButton on a QPushButton,
+// Controls on Qt widgets: Listbox on a ListboxView over ListboxModel, BevelButton on a QPushButton,
 // Timer on a QTimer.
 #include "framework/Controls.h"
 
 #include "framework/Keys.h"
 #include "framework/ListboxModel.h"
 #include "framework/ListboxRows.h"
+#include "framework/ListboxView.h"
 #include "framework/Runtime.h"
 #include "framework/Shortcut.h"
 #include "framework/Text.h"
@@ -12,7 +13,6 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QHeaderView>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -24,7 +24,6 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolTip>
-#include <QTreeView>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -132,12 +131,12 @@ private:
 // would, and a row whose name is cut off shows the list's RowHelp as its tooltip.
 class Listbox::ViewEvents : public QObject {
 public:
-    ViewEvents(Listbox& list, QTreeView* view) : QObject(view), m_list(list), m_view(view) {}
+    ViewEvents(Listbox& list, ListboxView* view) : QObject(view), m_list(list), m_view(view) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         // The type first: the view may be half destroyed when its last events come (its viewport going).
-        QTreeView* view = m_view;
+        ListboxView* view = m_view;
         if (event->type() == QEvent::KeyPress && watched == view) {
             auto* key = static_cast<QKeyEvent*>(event);
             bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
@@ -163,7 +162,7 @@ protected:
 
 private:
     Listbox& m_list;
-    QTreeView* m_view; // the view it belongs to, which the list may have replaced already
+    ListboxView* m_view;
 };
 
 // Turns the toolkit's contextual-menu requests on the list into the list's contextual menu: a
@@ -171,13 +170,13 @@ private:
 // the selected row.
 class ListboxMenuFilter : public QObject {
 public:
-    ListboxMenuFilter(Listbox& list, QTreeView* view) : QObject(view), m_list(list), m_view(view) {}
+    ListboxMenuFilter(Listbox& list, ListboxView* view) : QObject(view), m_list(list), m_view(view) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::ContextMenu)
             return false;
         auto* request = static_cast<QContextMenuEvent*>(event);
-        QTreeView* view = m_view;
+        ListboxView* view = m_view;
         int row = -1;
         QPoint at = request->globalPos();
         if (request->reason() == QContextMenuEvent::Mouse) {
@@ -201,7 +200,7 @@ public:
 
 private:
     Listbox& m_list;
-    QTreeView* m_view;
+    ListboxView* m_view;
 };
 
 // With KORVANE_REPORT_FIRST_PAINT set, the list's first paint writes "first-paint" and the
@@ -226,27 +225,20 @@ protected:
     }
 };
 
-Listbox::Listbox() : m_model(std::make_unique<ListboxModel>()), m_giveBack(std::make_unique<QTimer>()) {
-    m_giveBack->setSingleShot(true);
-    m_giveBack->setInterval(kSpareViewRowsKeptMs);
-    QObject::connect(m_giveBack.get(), &QTimer::timeout, m_giveBack.get(), [this] { GiveBackViewRoom(); });
-    ListboxModel* model = m_model.get();
-    QObject::connect(model, &ListboxModel::rowsInserted, model, [this] { NoteViewRows(); });
-    QObject::connect(model, &ListboxModel::rowsRemoved, model, [this] { NoteViewRows(); });
-    QObject::connect(model, &ListboxModel::modelReset, model, [this] { NoteViewRows(); });
-}
+Listbox::Listbox() : m_model(std::make_unique<ListboxModel>()) {}
 
 Listbox::~Listbox() {
     if (!m_view)
         return;
     // The view outlives the list (its window deletes it later): nothing of it may reach the list then.
+    m_view->Toggle = nullptr;
     m_view->setModel(nullptr);
     m_view->setItemDelegate(nullptr);
     delete m_events;
     delete m_delegate;
 }
 
-QTreeView* Listbox::View() {
+ListboxView* Listbox::View() {
     Widget();
     Rows().Publish();
     return m_view;
@@ -260,25 +252,13 @@ ListboxModel& Listbox::Model() {
 QWidget* Listbox::Widget() {
     if (m_view)
         return m_view;
-    m_view = MakeView(m_window ? m_window->Content() : nullptr);
-    m_view->setUniformRowHeights(true);
-    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_view->setDragEnabled(false);
-    m_view->header()->setStretchLastSection(true);
-    m_view->header()->setSectionsMovable(false);
-    m_view->setContextMenuPolicy(Qt::DefaultContextMenu);
-    if (std::getenv("KORVANE_REPORT_FIRST_PAINT") != nullptr)
-        m_view->viewport()->installEventFilter(new FirstPaintReport(m_view));
-    m_viewRowsHeld = Rows().ShownRows();
-    return m_view;
-}
-
-QTreeView* Listbox::MakeView(QWidget* parent) {
-    auto* view = new QTreeView(parent);
+    auto* view = new ListboxView(*m_model, m_window ? m_window->Content() : nullptr);
+    m_view = view;
     view->setObjectName(QString::fromStdString(Name));
-    view->setModel(m_model.get());
-    view->setExpandsOnDoubleClick(false);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setDragEnabled(false);
+    view->setContextMenuPolicy(Qt::DefaultContextMenu);
     m_delegate = new RowDelegate(*this, view);
     view->setItemDelegate(m_delegate);
     m_events = new ViewEvents(*this, view);
@@ -288,16 +268,11 @@ QTreeView* Listbox::MakeView(QWidget* parent) {
     auto* menuFilter = new ListboxMenuFilter(*this, view);
     view->installEventFilter(menuFilter);
     view->viewport()->installEventFilter(menuFilter);
+    if (std::getenv("KORVANE_REPORT_FIRST_PAINT") != nullptr)
+        view->viewport()->installEventFilter(new FirstPaintReport(view));
 
-    QObject::connect(view, &QTreeView::expanded, view, [this](const QModelIndex& index) {
-        if (!index.parent().isValid())
-            OnViewToggled(index.row(), true);
-    });
-    QObject::connect(view, &QTreeView::collapsed, view, [this](const QModelIndex& index) {
-        if (!index.parent().isValid())
-            OnViewToggled(index.row(), false);
-    });
-    QObject::connect(view, &QTreeView::doubleClicked, view, [this](const QModelIndex& index) {
+    view->Toggle = [this](int top, bool expanded) { OnViewToggled(top, expanded); };
+    QObject::connect(view, &QAbstractItemView::doubleClicked, view, [this](const QModelIndex& index) {
         // A blank row takes no selection; a double-click on it must not act on the row selected before.
         if (DoubleClick && (index.flags() & Qt::ItemIsEnabled))
             Dispatch(Name + " DoubleClick", DoubleClick);
@@ -305,89 +280,9 @@ QTreeView* Listbox::MakeView(QWidget* parent) {
     return view;
 }
 
-void Listbox::NoteViewRows() {
-    if (!m_view)
-        return;
-    m_viewRowsHeld = std::max(m_viewRowsHeld, Rows().ShownRows());
-    if (ViewHoldsSpareRoom())
-        m_giveBack->start();
-    else
-        m_giveBack->stop();
-}
-
-bool Listbox::ViewHoldsSpareRoom() const {
-    int shown = Rows().ShownRows();
-    // A fresh view's room grows to the next power of two of what it shows: worth it below a quarter.
-    return m_view != nullptr && m_viewRowsHeld - shown >= kSpareViewRowsWorthGivingBack &&
-           shown <= m_viewRowsHeld / 4;
-}
-
-void Listbox::GiveBackViewRoom() {
-    if (!ViewHoldsSpareRoom())
-        return;
-    // Not under a menu or a dialog the view may own or be waiting on, nor in the middle of a click or
-    // a drag: later.
-    Runtime* runtime = Runtime::Current();
-    if (m_eventDepth > 0 || QApplication::activePopupWidget() != nullptr ||
-        QApplication::activeModalWidget() != nullptr || QApplication::mouseButtons() != Qt::NoButton ||
-        (runtime != nullptr && runtime->ModalOpen())) {
-        m_giveBack->start();
-        return;
-    }
-    Rows().Publish();
-    QTreeView* old = m_view;
-    QTreeView* view = MakeView(old->parentWidget());
-    m_view = view;
-    m_viewRowsHeld = Rows().ShownRows();
-
-    // What was set on the old view since it was made (Widget, Apply), taken over as it is.
-    view->setGeometry(old->geometry());
-    if (old->testAttribute(Qt::WA_SetFont))
-        view->setFont(old->font());
-    view->setEnabled(!old->testAttribute(Qt::WA_ForceDisabled));
-    view->setAccessibleName(old->accessibleName());
-    view->setFocusPolicy(old->focusPolicy());
-    view->setContextMenuPolicy(old->contextMenuPolicy());
-    view->setUniformRowHeights(old->uniformRowHeights());
-    view->setEditTriggers(old->editTriggers());
-    view->setSelectionBehavior(old->selectionBehavior());
-    view->setSelectionMode(old->selectionMode());
-    view->setDragEnabled(old->dragEnabled());
-    view->setRootIsDecorated(old->rootIsDecorated());
-    view->setHeaderHidden(old->isHeaderHidden());
-    view->header()->setSectionsMovable(old->header()->sectionsMovable());
-    view->header()->restoreState(old->header()->saveState());
-    view->setVerticalScrollBarPolicy(old->verticalScrollBarPolicy());
-    view->setHorizontalScrollBarPolicy(old->horizontalScrollBarPolicy());
-    for (int top = 0; top < Rows().ShownTops(); ++top) {
-        if (Rows().ExpandedFlag(top)) {
-            m_syncing = true;
-            view->setExpanded(m_model->TopIndex(top), true);
-            m_syncing = false;
-        }
-    }
-    view->selectionModel()->select(old->selectionModel()->selection(), QItemSelectionModel::ClearAndSelect);
-    view->selectionModel()->setCurrentIndex(old->currentIndex(), QItemSelectionModel::NoUpdate);
-
-    // Its place among its siblings, on screen (below the old one until that goes) and in the
-    // keyboard's order; shown as the old one was, then scrolled as it was.
-    view->stackUnder(old);
-    QWidget::setTabOrder(old, view);
-    if (old->testAttribute(Qt::WA_WState_ExplicitShowHide) || !old->isHidden())
-        view->setVisible(!old->isHidden());
-    view->doItemsLayout();
-    view->verticalScrollBar()->setValue(old->verticalScrollBar()->value());
-    view->horizontalScrollBar()->setValue(old->horizontalScrollBar()->value());
-    // The window's focus, even while another application is in front.
-    if (old->window()->focusWidget() == old)
-        view->setFocus(Qt::OtherFocusReason);
-    delete old;
-}
-
 void Listbox::Apply() {
     Control::Apply();
     m_view->setRootIsDecorated(Hierarchical);
-    m_view->setHeaderHidden(!HasHeading);
     m_view->setVerticalScrollBarPolicy(ScrollBarVertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     m_view->setHorizontalScrollBarPolicy(ScrollbarHorizontal ? Qt::ScrollBarAsNeeded
                                                              : Qt::ScrollBarAlwaysOff);
@@ -514,7 +409,7 @@ std::string Listbox::ToolTip(int row) {
     QModelIndex index = Model().IndexOfRow(row);
     if (!index.isValid() || !RowHelp)
         return {};
-    QTreeView* view = View();
+    ListboxView* view = View();
     int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
     int needed = view->fontMetrics().horizontalAdvance(index.data().toString()) + 2 * margin;
     std::string keys = ShortcutShown(row);
@@ -575,26 +470,20 @@ void Listbox::SetExpanded(int row, bool expanded) {
 
     // The handler may have removed or moved the row; find it again by its place before syncing.
     if (top < Rows().TopCount() && Rows().ExpandedFlag(top) == expanded)
-        SyncView(top, expanded);
+        SyncView(top);
 }
 
 void Listbox::OnViewToggled(int top, bool expanded) {
-    if (m_syncing || top >= Rows().TopCount())
+    if (top >= Rows().ShownTops() || !Rows().TopIsFolder(top))
         return;
-    if (!Rows().IsFolder(Rows().RowOf(top))) {
-        SyncView(top, false);
-        return;
-    }
     SetExpanded(Rows().RowOf(top), expanded);
 }
 
-void Listbox::SyncView(int top, bool expanded) {
+void Listbox::SyncView(int top) {
     if (!m_view)
         return;
     Rows().Publish();
-    m_syncing = true;
-    m_view->setExpanded(m_model->TopIndex(top), expanded);
-    m_syncing = false;
+    m_view->update(m_model->TopIndex(top));
 }
 
 int Listbox::ColumnCount() const {
@@ -605,11 +494,6 @@ void Listbox::SetColumnCount(int columns) {
     if (columns == Rows().Columns())
         return;
     Rows().SetColumns(columns);
-    // A reset forgets which rows the view had open; give it back.
-    for (int top = 0; top < Rows().TopCount(); ++top) {
-        if (Rows().ExpandedFlag(top))
-            SyncView(top, true);
-    }
 }
 
 int Listbox::TopRow() {

@@ -11,22 +11,14 @@
 
 class QObject;
 class QWidget;
-class QTreeView;
 class QPushButton;
 class QTimer;
 class QObject;
 
 namespace fw {
 
-// The list's view keeps one record per row it shows in room that grows with the rows and never
-// shrinks (40 bytes a row: 40 MB after a folder row of a million children). Once the rows need far
-// less, the list makes its view afresh, showing what the old one showed, after this long without the
-// rows coming back: a folder closed and opened again at once reuses the room.
-inline constexpr int kSpareViewRowsKeptMs = 2000;
-// Room for fewer spare rows than this (about 1.3 MB) is not worth making the view afresh.
-inline constexpr int kSpareViewRowsWorthGivingBack = 32768;
-
 class ListboxModel;
+class ListboxView;
 class RowDelegate;
 class ListboxRows;
 class Window;
@@ -84,7 +76,7 @@ public:
     std::function<std::string(int row)> RowShortcut;
 
     bool Hierarchical = true;
-    bool HasHeading = false;
+    bool HasHeading = false; // the list shows no heading row; only false is offered
     bool ScrollBarVertical = true;
     bool ScrollbarHorizontal = false;
     int SelectionType = 0; // one row at a time
@@ -153,16 +145,8 @@ public:
     const ListboxRows& RowStore() const { return Rows(); }
 
     // What the view shows, for tests and the platform; rows added so far are published to it first.
-    // The view is made afresh once it holds far more room than its rows need (see
-    // kSpareViewRowsKeptMs): ask for it again rather than keeping it.
     ListboxModel& Model();
-    QTreeView* View();
-    // True when the view keeps room for far more rows than it shows, which it gives back
-    // kSpareViewRowsKeptMs after the rows last changed.
-    bool ViewHoldsSpareRoom() const;
-    // Gives that room back now, when the view holds it: a fresh view takes the old one's place with
-    // its rows, open folder rows, selection, current row, scroll position, focus and settings.
-    void GiveBackViewRoom();
+    ListboxView* View();
     QWidget* Widget() override;
     void Apply() override;
 
@@ -176,22 +160,16 @@ private:
     // Shows the contextual menu of `row` at the screen point (x, y) and runs the item chosen.
     void PopUpContextualMenu(int row, int x, int y);
     void OnViewToggled(int top, bool expanded);
-    void SyncView(int top, bool expanded);
-    // A view of the model with the list's delegate, events and connections, and nothing else set.
-    QTreeView* MakeView(QWidget* parent);
-    // After the rows the view shows changed: what it holds room for, and when to give back the spare.
-    void NoteViewRows();
+    // Draws the folder row's triangle as the row now is.
+    void SyncView(int top);
 
     std::unique_ptr<ListboxModel> m_model;
-    QTreeView* m_view = nullptr;
+    ListboxView* m_view = nullptr;
     ViewEvents* m_events = nullptr; // children of the view, deleted with the list
     RowDelegate* m_delegate = nullptr;
-    int m_viewRowsHeld = 0; // the most rows the view has shown: its records keep room for as many
-    std::unique_ptr<QTimer> m_giveBack;
     int m_lastIndex = -1;
     int m_expandingTop = -1; // the folder whose ExpandRow event runs now
     int m_eventDepth = 0;
-    bool m_syncing = false;
 };
 
 class BevelButton : public Control {

@@ -1,7 +1,7 @@
-// ListboxModel: internal ids tell the two levels apart: 0 for a top-level row, and for a child row
-// its folder row's child list + 1. The list, unlike the folder row's place, stays the same while
-// top-level rows come and go above it, so the view's persistent indexes of child rows (the
-// selection, the current row) stay right without being told.
+// ListboxModel: the model's rows are the rows the view has been told of. They are the store's flat
+// rows but for the two kinds of row the store holds back from the view (see ListboxRows): top-level
+// rows appended at the end and not yet published, and the child rows of an open batch, appended to
+// or removed from the end of one folder row's child rows.
 #include "framework/ListboxModel.h"
 
 namespace fw {
@@ -19,17 +19,46 @@ ListboxModel::ListboxModel(QObject* parent) : QAbstractItemModel(parent) {
     m_rows.SetObserver(this);
 }
 
+int ListboxModel::ShownRowOf(int top) const {
+    int row = m_rows.RowOf(top);
+    // Below a batch's folder row, the flat rows differ from the shown ones by what the batch holds back.
+    int batch = m_rows.BatchTop();
+    if (batch >= 0 && batch < top)
+        row += m_rows.ShownChildren(batch) - m_rows.FlatChildren(batch);
+    return row;
+}
+
+ListboxRows::Place ListboxModel::PlaceOf(int shown) const {
+    int batch = m_rows.BatchTop();
+    if (batch >= 0) {
+        int folder = m_rows.RowOf(batch);
+        if (shown > folder && shown <= folder + m_rows.ShownChildren(batch))
+            return {batch, shown - folder - 1};
+        if (shown > folder)
+            shown += m_rows.FlatChildren(batch) - m_rows.ShownChildren(batch);
+    }
+    return m_rows.Locate(shown);
+}
+
 void ListboxModel::BeginInsert(int top, int first, int last) {
-    beginInsertRows(ParentIndex(top), first, last);
+    // Top-level rows arrive without child rows.
+    int at = top < 0 ? ShownRowOf(first) : ShownRowOf(top) + 1 + first;
+    beginInsertRows({}, at, at + last - first);
 }
 
 void ListboxModel::BeginRemove(int top, int first, int last) {
-    beginRemoveRows(ParentIndex(top), first, last);
+    if (top >= 0) {
+        int folder = ShownRowOf(top);
+        beginRemoveRows({}, folder + 1 + first, folder + 1 + last);
+        return;
+    }
+    // A top-level row goes with the child rows it shows.
+    beginRemoveRows({}, ShownRowOf(first), ShownRowOf(last) + m_rows.ShownChildren(last));
 }
 
 void ListboxModel::CellChanged(int top, int child, int column) {
-    QModelIndex changed =
-        child < 0 ? createIndex(top, column, quintptr(0)) : createIndex(child, column, ChildId(top));
+    int row = ShownRowOf(top) + (child < 0 ? 0 : 1 + child);
+    QModelIndex changed = createIndex(row, column);
     emit dataChanged(changed, changed, {Qt::DisplayRole});
 }
 
@@ -46,90 +75,64 @@ void ListboxModel::TopsWaiting() {
 }
 
 QModelIndex ListboxModel::index(int row, int column, const QModelIndex& parent) const {
-    if (column < 0 || column >= m_rows.Columns() || row < 0)
+    if (parent.isValid() || column < 0 || column >= m_rows.Columns() || row < 0 || row >= m_rows.ShownRows())
         return {};
-    if (!parent.isValid())
-        return row < m_rows.ShownTops() ? createIndex(row, column, quintptr(0)) : QModelIndex();
-    if (parent.internalId() != 0 || parent.row() >= m_rows.ShownTops())
-        return {}; // child rows have no children
-    if (row >= m_rows.ShownChildren(parent.row()))
-        return {};
-    return createIndex(row, column, ChildId(parent.row()));
+    return createIndex(row, column);
 }
 
-QModelIndex ListboxModel::parent(const QModelIndex& child) const {
-    if (!child.isValid() || child.internalId() == 0)
-        return {};
-    return TopIndex(TopOfChild(child));
+QModelIndex ListboxModel::parent(const QModelIndex&) const {
+    return {};
 }
 
 int ListboxModel::rowCount(const QModelIndex& parent) const {
-    if (!parent.isValid())
-        return m_rows.ShownTops();
-    if (parent.internalId() != 0 || parent.column() != 0)
-        return 0;
-    return m_rows.ShownChildren(parent.row());
+    return parent.isValid() ? 0 : m_rows.ShownRows();
 }
 
-int ListboxModel::columnCount(const QModelIndex&) const {
-    return m_rows.Columns();
+int ListboxModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_rows.Columns();
 }
 
 bool ListboxModel::hasChildren(const QModelIndex& parent) const {
-    if (!parent.isValid())
-        return m_rows.ShownTops() > 0;
-    if (parent.internalId() != 0 || parent.column() != 0)
-        return false;
-    // A folder row shows its disclosure triangle before its child rows exist.
-    return m_rows.TopIsFolder(parent.row()) || m_rows.ShownChildren(parent.row()) > 0;
+    return !parent.isValid() && m_rows.ShownRows() > 0;
 }
 
 QVariant ListboxModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || role != Qt::DisplayRole)
         return {};
-    ListboxRows::Place place = PlaceOf(index);
-    if (place.top < 0)
-        return {};
     // Names that are not UTF-8 are shown with replacement characters; the cell keeps the bytes.
-    std::string_view text = m_rows.CellAt(place, index.column());
+    std::string_view text = m_rows.CellAt(PlaceOf(index.row()), index.column());
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 Qt::ItemFlags ListboxModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.internalId() != 0)
-        result |= Qt::ItemNeverHasChildren;
     // A row without a name (the one that ends the list or an opened folder) names nothing to run:
-    // keyboard navigation passes over it. The view asks this of every row it lays out, so the bytes
-    // are looked at rather than the text made.
-    ListboxRows::Place place = PlaceOf(index);
-    if (place.top < 0 || ShowsEmpty(m_rows.CellAt(place, 0)))
-        result &= ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    return result;
+    // keyboard navigation passes over it. The bytes are looked at rather than the text made.
+    if (ShowsEmpty(m_rows.CellAt(PlaceOf(index.row()), 0)))
+        return Qt::ItemNeverHasChildren;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
 int ListboxModel::RowOfIndex(const QModelIndex& index) const {
-    if (!index.isValid())
+    if (!index.isValid() || index.model() != this || index.row() >= m_rows.ShownRows())
         return -1;
-    if (index.internalId() == 0)
-        return m_rows.RowOf(index.row());
-    int top = TopOfChild(index);
-    if (top < 0 || index.row() >= m_rows.FlatChildren(top))
+    ListboxRows::Place place = PlaceOf(index.row());
+    if (place.child < 0)
+        return m_rows.RowOf(place.top);
+    // A child row removed in the open batch is still shown, but no longer in the list.
+    if (place.child >= m_rows.FlatChildren(place.top))
         return -1;
-    return m_rows.RowOf(top) + 1 + index.row();
+    return m_rows.RowOf(place.top) + 1 + place.child;
 }
 
 QModelIndex ListboxModel::IndexOfRow(int row) const {
     if (!m_rows.Valid(row))
         return {};
     ListboxRows::Place place = m_rows.Locate(row);
-    if (place.top >= m_rows.ShownTops())
+    if (place.top >= m_rows.ShownTops() || place.child >= m_rows.ShownChildren(place.top))
         return {};
-    if (place.child < 0)
-        return TopIndex(place.top);
-    return index(place.child, 0, TopIndex(place.top));
+    return createIndex(ShownRowOf(place.top) + (place.child < 0 ? 0 : 1 + place.child), 0);
 }
 
 } // namespace fw

@@ -1,5 +1,7 @@
-// The Qt face of a Listbox's rows: presents a ListboxRows store to a QTreeView as a two-level tree and
-// turns what the store reports into the model's signals. Holds no rows of its own.
+// The Qt face of a Listbox's rows: presents a ListboxRows store as a flat list of the rows a view
+// shows (top-level rows, each followed by its open child rows), and turns what the store reports
+// into the model's signals. Holds no rows of its own, and keeps nothing per row: a view of it can
+// show a million rows without a record for each.
 #pragma once
 
 #include "framework/ListboxRows.h"
@@ -24,10 +26,16 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    // Flat row of a model index, -1 for none; and back.
+    // Flat row of the list (as the program counts them) of a model index, -1 for none; and back.
     int RowOfIndex(const QModelIndex& index) const;
     QModelIndex IndexOfRow(int row) const;
-    QModelIndex TopIndex(int top) const { return createIndex(top, 0, quintptr(0)); }
+    // The index of a top-level row.
+    QModelIndex TopIndex(int top) const { return createIndex(ShownRowOf(top), 0); }
+
+    // Where a row of the model (a row the view shows) lives in the store; the row must be shown.
+    ListboxRows::Place PlaceOf(int shown) const;
+    // The model's row of a top-level row.
+    int ShownRowOf(int top) const;
 
 private:
     // --- ListboxRows::Observer ---
@@ -39,16 +47,6 @@ private:
     void EndReset() override { endResetModel(); }
     void CellChanged(int top, int child, int column) override;
     void TopsWaiting() override;
-
-    QModelIndex ParentIndex(int top) const { return top < 0 ? QModelIndex() : TopIndex(top); }
-    quintptr ChildId(int top) const { return quintptr(m_rows.ChildListOf(top)) + 1; }
-    int TopOfChild(const QModelIndex& child) const {
-        return m_rows.TopOfChildList(static_cast<std::uint32_t>(child.internalId() - 1));
-    }
-    ListboxRows::Place PlaceOf(const QModelIndex& index) const {
-        return index.internalId() == 0 ? ListboxRows::Place{index.row(), -1}
-                                       : ListboxRows::Place{TopOfChild(index), index.row()};
-    }
 
     ListboxRows m_rows;
 };

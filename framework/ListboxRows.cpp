@@ -321,8 +321,11 @@ int ListboxRows::AppendChild(int top, std::string_view text) {
         if (m_observer)
             m_observer->BeginInsert(top, at, at);
         children.push_back(row);
+        m_weights.Add(top, 1);
+        ++m_rowCount;
         if (m_observer)
             m_observer->EndInsert();
+        return RowOf(top) + FlatChildren(top);
     }
     m_weights.Add(top, 1);
     ++m_rowCount;

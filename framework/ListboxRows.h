@@ -114,6 +114,8 @@ public:
     void EndBatch();
 
     // --- as the view knows them ---
+    // The top-level row whose batch is open, -1 for none.
+    int BatchTop() const { return m_batchTop; }
     int ShownTops() const { return TopCount() - m_unpublishedTops; }
     int ShownChildren(int top) const {
         const auto* children = ChildrenOf(top);

@@ -1,19 +1,19 @@
 // The list box's rows: flat numbering over a two-level tree, openings and closings in one step each,
-// all under Qt's model tester.
+// all under Qt's model tester; and its view, which shows the rows as a tree.
 #include "framework/Controls.h"
 #include "framework/ListboxModel.h"
+#include "framework/ListboxView.h"
 #include "framework/Runtime.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace fw {
@@ -114,9 +114,9 @@ TEST_F(ListboxTest, ABatchReachesTheViewAsOneInsertionAndOneRemoval) {
     QSignalSpy removed(&list.Model(), &QAbstractItemModel::rowsRemoved);
     list.SetExpanded(0, true);
     EXPECT_EQ(list.ListCount(), 501);
-    ASSERT_EQ(inserted.count(), 1);
-    EXPECT_EQ(inserted.at(0).at(1).toInt(), 0);
-    EXPECT_EQ(inserted.at(0).at(2).toInt(), 499);
+    ASSERT_EQ(inserted.count(), 1); // just below the folder row
+    EXPECT_EQ(inserted.at(0).at(1).toInt(), 1);
+    EXPECT_EQ(inserted.at(0).at(2).toInt(), 500);
     list.SetExpanded(0, false);
     EXPECT_EQ(list.ListCount(), 1);
     EXPECT_EQ(removed.count(), 1);
@@ -134,7 +134,7 @@ TEST_F(ListboxTest, AFillReachesTheViewInOneInsertionAtTheNextTurnOfTheLoop) {
     EXPECT_EQ(inserted.at(0).at(2).toInt(), 999);
     addFolder("F", "x"); // any other change publishes what came before it first
     list.SetExpanded(1000, true);
-    EXPECT_EQ(list.Model().rowCount(), 1001);
+    EXPECT_EQ(list.Model().rowCount(), 1002);
     EXPECT_EQ(list.Cell(1001, 0), "x");
 }
 
@@ -171,13 +171,14 @@ TEST_F(ListboxTest, RemovingTopRowsAndDeletingAllKeepTheNumbering) {
 }
 
 TEST_F(ListboxTest, TheViewOpensAndClosesRowsThroughTheSameEvents) {
-    QTreeView* view = list.View();
+    ListboxView* view = list.View();
     addFolder("A", "a1,a2");
     list.AddRow("p");
     view->expand(list.Model().TopIndex(0));
     EXPECT_EQ(column0(), (Rows{"A", "a1", "a2", "p"}));
     EXPECT_TRUE(list.Expanded(0));
-    EXPECT_EQ(list.Model().rowCount(list.Model().TopIndex(0)), 2);
+    EXPECT_TRUE(view->isExpanded(list.Model().TopIndex(0)));
+    EXPECT_EQ(list.Model().rowCount(), 4);
     list.SetExpanded(0, false);
     EXPECT_FALSE(view->isExpanded(list.Model().TopIndex(0)));
     view->expand(list.Model().TopIndex(0));
@@ -195,49 +196,40 @@ QWidget* NextTabStop(QWidget* widget) {
     return next;
 }
 
-// A view that has shown a large folder row keeps room for its rows after the row closes; a fresh
-// view then takes its place, showing and doing what the old one did. Too little spare room to be
-// worth it keeps the view.
-TEST_F(ListboxTest, AFreshViewTakesOverFromOneThatHeldALargeFolderRow) {
+// A view that has shown a large folder row, once the row closed, shows and does what it did before.
+TEST_F(ListboxTest, AViewThatShowedALargeFolderRowGoesOnAsBefore) {
+    const int many = 40000;
     QWidget window;
     auto* before = new QLineEdit(&window);
     list.Widget()->setParent(&window);
     auto* after = new QPushButton(&window);
     // A window deletes its list's view after the list; this one goes first, so it hands the view back.
     auto handBack = qScopeGuard([&] { list.View()->setParent(nullptr); });
-    std::string many;
-    for (int i = 0; i < kSpareViewRowsWorthGivingBack + 10; ++i)
-        many += (i ? "," : "") + std::to_string(i);
-    addFolder("Big", many);
+    std::string names;
+    for (int i = 0; i < many; ++i)
+        names += (i ? "," : "") + std::to_string(i);
+    addFolder("Big", names);
     addFolder("Small", "s1,s2");
     for (int i = 0; i < 50; ++i)
         list.AddRow("p" + std::to_string(i));
-    QTreeView* old = list.View();
-    old->setHeaderHidden(true);
-    old->setFocusPolicy(Qt::StrongFocus);
-    old->setGeometry(0, 0, 200, 120);
+    ListboxView* view = list.View();
+    view->setFocusPolicy(Qt::StrongFocus);
+    view->setGeometry(0, 0, 200, 120);
     window.show();
     QApplication::setActiveWindow(&window);
-    old->setFocus();
+    view->setFocus();
     int doubleClicks = 0;
     list.DoubleClick = [&] { ++doubleClicks; };
 
     list.SetExpanded(0, true);
-    list.SetExpanded(kSpareViewRowsWorthGivingBack + 11, true); // "Small"
+    list.SetExpanded(many + 1, true); // "Small"
     list.SetExpanded(0, false);
     list.SetListIndex(3);
     list.SetTopRow(2);
     QCoreApplication::processEvents();
     ASSERT_EQ(column0()[3], "s2");
-    ASSERT_TRUE(list.ViewHoldsSpareRoom());
-    EXPECT_EQ(list.View(), old) << "kept a while, for a folder opened again at once";
 
-    list.GiveBackViewRoom();
-    QTreeView* view = list.View();
-    ASSERT_NE(view, old);
-    EXPECT_FALSE(list.ViewHoldsSpareRoom());
-    list.GiveBackViewRoom();
-    EXPECT_EQ(list.View(), view) << "nothing more to give back";
+    EXPECT_EQ(list.View(), view);
     EXPECT_EQ(view->model(), &list.Model());
     EXPECT_EQ(view->parentWidget(), &window);
     EXPECT_FALSE(view->isExpanded(list.Model().TopIndex(0)));
@@ -247,8 +239,6 @@ TEST_F(ListboxTest, AFreshViewTakesOverFromOneThatHeldALargeFolderRow) {
     EXPECT_EQ(list.TopRow(), 2);
     EXPECT_TRUE(view->isVisible());
     EXPECT_EQ(view->geometry(), QRect(0, 0, 200, 120));
-    EXPECT_TRUE(view->isHeaderHidden());
-    EXPECT_TRUE(view->uniformRowHeights());
     EXPECT_EQ(window.focusWidget(), view);
     EXPECT_EQ(NextTabStop(before), view);
     EXPECT_EQ(NextTabStop(view), after);
@@ -259,7 +249,7 @@ TEST_F(ListboxTest, AFreshViewTakesOverFromOneThatHeldALargeFolderRow) {
     int expandsBefore = expands;
     view->expand(list.Model().TopIndex(0));
     EXPECT_EQ(expands, expandsBefore + 1);
-    EXPECT_EQ(list.ListCount(), kSpareViewRowsWorthGivingBack + 10 + 2 + 2 + 50);
+    EXPECT_EQ(list.ListCount(), many + 2 + 2 + 50);
     EXPECT_EQ(view->indexBelow(list.Model().TopIndex(0)).data().toString(), "0");
 }
 
@@ -326,6 +316,101 @@ TEST_F(ListboxTest, AnExceptionInAnEventEndsOnlyThatEvent) {
     EXPECT_NE(err.find("NilObjectException"), std::string::npos);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
     EXPECT_TRUE(list.Expanded(0));
+}
+
+// The view draws the rows as a tree and opens and closes folder rows itself, through the list's events.
+class ListboxViewTest : public ListboxTest {
+protected:
+    ListboxView* shown() {
+        ListboxView* view = list.View();
+        view->setGeometry(0, 0, 200, 200);
+        view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
+        return view;
+    }
+    // A point on the triangle of the folder row `row` (left of its text, in its first indentation step).
+    QPoint triangle(ListboxView* view, int row) {
+        QRect rect = view->visualRect(list.Model().IndexOfRow(row));
+        return {view->indentation() / 2, rect.center().y()};
+    }
+};
+
+TEST_F(ListboxViewTest, TheTriangleOpensAndClosesAFolderRowAndSelectsNothing) {
+    addFolder("A", "a1,a2");
+    list.AddRow("p");
+    ListboxView* view = shown();
+    QRect a = view->visualRect(list.Model().IndexOfRow(0));
+    EXPECT_GE(a.left(), view->indentation()) << "the text starts after the triangle";
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, triangle(view, 0));
+    EXPECT_EQ(column0(), (Rows{"A", "a1", "a2", "p"}));
+    EXPECT_TRUE(view->isExpanded(list.Model().IndexOfRow(0)));
+    EXPECT_EQ(list.ListIndex(), -1);
+    EXPECT_GT(view->visualRect(list.Model().IndexOfRow(1)).left(), a.left()) << "child rows are indented";
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, triangle(view, 0));
+    EXPECT_EQ(column0(), (Rows{"A", "p"}));
+    EXPECT_EQ(list.ListIndex(), -1);
+    EXPECT_EQ(expands, 1);
+    EXPECT_EQ(collapses, 1);
+
+    // The same place on a row that does not open selects the row.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, triangle(view, 1));
+    EXPECT_EQ(list.ListIndex(), 1);
+    EXPECT_EQ(expands, 1);
+}
+
+TEST_F(ListboxViewTest, RightOpensAndLeftClosesTheSelectedFolderRow) {
+    addFolder("A", "a1,a2");
+    list.AddRow("p");
+    ListboxView* view = shown();
+    list.SetListIndex(0);
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_TRUE(list.Expanded(0));
+    QTest::keyClick(view, Qt::Key_Left);
+    EXPECT_FALSE(list.Expanded(0));
+    EXPECT_EQ(list.ListIndex(), 0);
+    list.SetListIndex(1); // "p" opens nothing
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_EQ(column0(), (Rows{"A", "p"}));
+    EXPECT_EQ(expands, 1);
+}
+
+// As in a tree: a selected child row that goes with its folder row's closing leaves the folder row
+// selected; a selected row that goes selects the row beside it at its level.
+TEST_F(ListboxViewTest, ASelectedRowThatGoesLeavesTheSelectionWhereATreeWould) {
+    addFolder("A", "a1,a2");
+    list.AddRow("p");
+    list.AddRow("q");
+    shown();
+    list.SetExpanded(0, true);
+    list.SetListIndex(2); // a2
+    list.SetExpanded(0, false);
+    EXPECT_EQ(list.ListIndex(), 0);
+
+    list.SetExpanded(0, true); // A, a1, a2, p, q
+    list.SetListIndex(0);
+    list.RemoveRow(0); // the folder row with its child rows: the next top-level row
+    EXPECT_EQ(column0(), (Rows{"p", "q"}));
+    EXPECT_EQ(list.ListIndex(), 0);
+    list.SetListIndex(1);
+    list.RemoveRow(1); // the last: the one before it
+    EXPECT_EQ(list.ListIndex(), 0);
+}
+
+TEST_F(ListboxViewTest, ScreenReadersSeeEachRowByItsName) {
+    addFolder("A", "a1,a2");
+    list.AddRow("p");
+    list.SetColumnCount(1); // as a filled list shows
+    ListboxView* view = shown();
+    list.SetExpanded(0, true);
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(view);
+    ASSERT_NE(access, nullptr);
+    ASSERT_EQ(access->childCount(), 4);
+    std::vector<std::string> names;
+    for (int i = 0; i < access->childCount(); ++i)
+        names.push_back(access->child(i)->text(QAccessible::Name).toStdString());
+    EXPECT_EQ(names, (Rows{"A", "a1", "a2", "p"}));
 }
 
 } // namespace

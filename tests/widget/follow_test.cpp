@@ -2,10 +2,10 @@
 // folder rows, the selection and the row in view kept, one rebuild per burst, one message when there
 // is nothing left to list, and only the folders the list shows watched.
 #include "framework/ListboxModel.h"
+#include "framework/ListboxView.h"
 #include "tests/support/Palette.h"
 
 #include <QTest>
-#include <QTreeView>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // The palette by keyboard and screen reader: Return runs a row, a shortcut presses the folder button,
 // blank rows are passed over, cut-off names show in full as tooltips, rows fit their text.
 #include "framework/ListboxModel.h"
+#include "framework/ListboxView.h"
 #include "tests/support/Palette.h"
 
 #include <QAccessible>
@@ -9,7 +10,6 @@
 #include <QMainWindow>
 #include <QTest>
 #include <QToolTip>
-#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace korvane::test {
@@ -32,7 +32,7 @@ protected:
         fixture.clearJournal();
         return w;
     }
-    QTreeView* view(Window1& w) { return w.LB1->View(); }
+    fw::ListboxView* view(Window1& w) { return w.LB1->View(); }
     void press(Window1& w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(view(w), static_cast<Qt::Key>(key), modifiers);
     }
@@ -108,7 +108,7 @@ TEST_F(KeyboardTest, ArrowKeysPassOverTheBlankRows) {
 TEST_F(KeyboardTest, ADoubleClickOnABlankRowDoesNothingToTheRowSelectedBefore) {
     Window1& w = open();
     w.LB1->SetListIndex(0); // c.js
-    QTreeView* tree = view(w);
+    fw::ListboxView* tree = view(w);
     int blank = w.LB1->ListCount() - 1;
     ASSERT_EQ(w.LB1->Cell(blank, 0), "");
     QPoint at = tree->visualRect(w.LB1->Model().IndexOfRow(blank)).center();
@@ -132,7 +132,7 @@ TEST_F(KeyboardTest, ACutOffNameShowsInFullWithItsPathAsATooltip) {
     EXPECT_EQ(list.ToolTip(list.ListCount() - 1), "") << "nor has the blank row";
 
     // The view shows it when the pointer rests on the row.
-    QTreeView* tree = view(w);
+    fw::ListboxView* tree = view(w);
     QRect rect = tree->visualRect(list.Model().IndexOfRow(longRow));
     QHelpEvent event(QEvent::ToolTip, rect.center(), tree->viewport()->mapToGlobal(rect.center()));
     QApplication::sendEvent(tree->viewport(), &event);

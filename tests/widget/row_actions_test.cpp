@@ -1,6 +1,7 @@
 // The contextual menu of LB1's rows: which items each kind of row offers, what each item does, and
 // the menu reached through the view by a right-click and by the keyboard's menu key.
 #include "framework/ListboxModel.h"
+#include "framework/ListboxView.h"
 #include "tests/support/Palette.h"
 
 #include <QApplication>
@@ -8,7 +9,6 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -181,7 +181,7 @@ struct MenuPick {
 
 TEST_F(RowActionsTest, ARightClickAndTheMenuKeyOpenTheMenuOfTheirRow) {
     Window1& w = open();
-    QTreeView* view = w.LB1->View();
+    fw::ListboxView* view = w.LB1->View();
     int row = rowNamed(w, "notes.txt");
     QRect rect = view->visualRect(w.LB1->Model().IndexOfRow(row));
 

@@ -3,6 +3,7 @@
 // and the toolkit's dialog itself.
 #include "framework/Keys.h"
 #include "framework/ListboxModel.h"
+#include "framework/ListboxView.h"
 #include "tests/support/Modal.h"
 #include "tests/support/Palette.h"
 
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace korvane::test {
@@ -353,7 +353,7 @@ TEST_F(ShortcutsTest, DamagedLinesAreSaidOnStandardErrorAndTheRestStillWork) {
 
 TEST_F(ShortcutsTest, TheShortcutIsDrawnAtTheRowsRightEdge) {
     Window1& w = open("Ctrl+Alt+J\t" + scripts.path() + "\tc.js\n");
-    QTreeView* view = w.LB1->View();
+    fw::ListboxView* view = w.LB1->View();
     view->resize(200, 200);
     // Ink in the right third of a row: the shortcut's text there, nothing in a row without one.
     auto inkAtRight = [&](int row) {

@@ -1,9 +1,9 @@
 // The script tree and script launching in the palette.
 #include "framework/ListboxModel.h"
+#include "framework/ListboxView.h"
 #include "tests/support/Palette.h"
 
 #include <QTest>
-#include <QTreeView>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
@@ -153,7 +153,7 @@ TEST_F(TreeTest, ADoubleClickOnAChildRowHandsTheHostItsAbsolutePath) {
 
 TEST_F(TreeTest, TheViewsOwnDoubleClickReachesTheHandler) {
     Window1& w = openWith(Example);
-    QTreeView* view = w.LB1->View();
+    fw::ListboxView* view = w.LB1->View();
     QRect rect = view->visualRect(w.LB1->Model().IndexOfRow(0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
@@ -162,7 +162,7 @@ TEST_F(TreeTest, TheViewsOwnDoubleClickReachesTheHandler) {
 
 TEST_F(TreeTest, OnlyThePrimaryButtonsDoubleClickRunsOrOpens) {
     Window1& w = openWith(Example);
-    QTreeView* view = w.LB1->View();
+    fw::ListboxView* view = w.LB1->View();
     for (int row : {0, 1}) { // c.js, then the folder row Tools
         QRect rect = view->visualRect(w.LB1->Model().IndexOfRow(row));
         for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton, Qt::BackButton}) {

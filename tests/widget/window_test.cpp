@@ -1,4 +1,5 @@
 // The palette window: start-up, layout, resizing, focus, the accessor, the menu bar, messages.
+#include "framework/ListboxView.h"
 #include "tests/support/Palette.h"
 
 #include <QAction>
@@ -6,7 +7,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace korvane::test {
