@@ -21,6 +21,18 @@ void ToStandardError(QtMsgType, const QMessageLogContext& context, const QString
     std::cerr << line << std::endl;
 }
 
+// The toolkit's texts in the user's language, but for the system's error texts, which the toolkit
+// keeps under "QIODevice" and puts in its warnings: those reach standard error only, in English.
+class ToolkitTranslator : public QTranslator {
+public:
+    QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                      int n) const override {
+        if (context != nullptr && std::strcmp(context, "QIODevice") == 0)
+            return {};
+        return QTranslator::translate(context, sourceText, disambiguation, n);
+    }
+};
+
 } // namespace
 
 Application::Application(int& argc, char** argv) {
@@ -40,7 +52,7 @@ Application::Application(int& argc, char** argv) {
 Application::~Application() = default;
 
 bool Application::UseToolkitLanguage(const std::string& language) {
-    auto translator = std::make_unique<QTranslator>();
+    auto translator = std::make_unique<ToolkitTranslator>();
     if (!translator->load(QStringLiteral("qtbase_") + QString::fromStdString(language),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         return false;
