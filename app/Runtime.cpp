@@ -25,13 +25,16 @@ Runtime::~Runtime() {
 }
 
 int Runtime::Run() {
+    Starting();
     // One palette per user: a later launch brings the running one forward and ends.
     if (!GetPlatform().ClaimSingleInstance(
             [this] { fw::Dispatch("another launch", [this] { ComeForward(); }); }))
         return 0;
-    fw::Dispatch("start-up", [] {
+    // A quit asked for before the palette opened ends the run here: nothing was read, nothing is saved.
+    fw::Dispatch("start-up", [this] {
         MenuBar1::Accessor();
-        Window1::Accessor();
+        if (!Quitting())
+            Window1::Accessor();
     });
     return RunLoop();
 }
