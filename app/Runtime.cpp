@@ -28,14 +28,17 @@ Runtime::~Runtime() {
 }
 
 int Runtime::Run() {
+    Starting();
     // One palette per user: a later launch brings the running one forward and ends.
     if (!GetPlatform().ClaimSingleInstance(
             [this] { fw::Dispatch("another launch", [this] { ComeForward(); }); }))
         return 0;
     m_hosts.PrepareAll();
-    fw::Dispatch("start-up", [] {
+    // A quit asked for before the palette opened ends the run here: nothing was read, nothing is saved.
+    fw::Dispatch("start-up", [this] {
         MenuBar1::Accessor();
-        Window1::Accessor();
+        if (!Quitting())
+            Window1::Accessor();
     });
     return RunLoop();
 }

@@ -4,11 +4,13 @@
 #include "app/Runtime.h"
 #include "framework/Application.h"
 #include "framework/Platform.h"
+#include "platform/Native.h"
 
 #include <csignal>
 #include <iostream>
 
 int main(int argc, char** argv) {
+    fw::PrepareProcess(); // first: the standard descriptors, the quit signals
     // A write to a pipe whose reader has gone (standard error piped into a program that ended), or
     // beyond the file size limit, fails with an error rather than ending the palette before it has
     // saved its settings. Child processes start with the default handling again.

@@ -5,6 +5,7 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -12,18 +13,48 @@ namespace fw {
 
 namespace {
 
+// The toolkit's word that its X connection broke, held back: the toolkit ends the process right
+// after it, and the runtime's one line at that end speaks for the program (it does not return). When
+// no runtime runs then, the held line is written at exit as it came.
+std::string g_heldLine;
+
+void WriteHeldLine() {
+    if (!g_heldLine.empty())
+        std::cerr << g_heldLine << std::endl;
+}
+
 // The toolkit's own diagnostics go out as the program's: one line each, with the program's prefix.
 void ToStandardError(QtMsgType, const QMessageLogContext& context, const QString& message) {
     std::string line = "korvane: ";
-    if (context.category != nullptr && std::strcmp(context.category, "default") != 0)
+    const bool plain = context.category == nullptr || std::strcmp(context.category, "default") == 0;
+    if (!plain)
         line += std::string(context.category) + ": ";
     line += message.toStdString();
+    if (plain && message.startsWith(QStringLiteral("The X11 connection broke"))) {
+        g_heldLine = std::move(line);
+        return;
+    }
     std::cerr << line << std::endl;
 }
+
+// The toolkit's texts in the user's language, but for the system's error texts, which the toolkit
+// keeps under "QIODevice" and puts in its warnings: those reach standard error only, in English.
+class ToolkitTranslator : public QTranslator {
+public:
+    QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                      int n) const override {
+        if (context != nullptr && std::strcmp(context, "QIODevice") == 0)
+            return {};
+        return QTranslator::translate(context, sourceText, disambiguation, n);
+    }
+};
 
 } // namespace
 
 Application::Application(int& argc, char** argv) {
+    // Before the runtime registers its own: handlers run in reverse, and the runtime's ends the process.
+    static const bool heldLineAtExit = std::atexit(&WriteHeldLine) == 0;
+    (void)heldLineAtExit;
     qInstallMessageHandler(ToStandardError);
     if (QApplication::instance() == nullptr)
         m_ownQt = std::make_unique<QApplication>(argc, argv);
@@ -40,7 +71,7 @@ Application::Application(int& argc, char** argv) {
 Application::~Application() = default;
 
 bool Application::UseToolkitLanguage(const std::string& language) {
-    auto translator = std::make_unique<QTranslator>();
+    auto translator = std::make_unique<ToolkitTranslator>();
     if (!translator->load(QStringLiteral("qtbase_") + QString::fromStdString(language),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         return false;

@@ -6,7 +6,6 @@
 #include "framework/Platform.h"
 #include "framework/Runtime.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
@@ -18,8 +17,10 @@
 #include <fcntl.h>
 #include <iostream>
 #include <memory>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fw {
 namespace {
@@ -404,6 +405,22 @@ bool TextOutputStream::Close(std::string* why) {
     return ok;
 }
 
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return home;
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+           buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] != '/')
+        return {};
+    return found->pw_dir;
+}
+
 namespace {
 
 // A base folder of the user's: the variable's value when it is absolute (a relative value is
@@ -415,9 +432,9 @@ std::string BaseFolder(const char* variable, const char* belowHome) {
     if (value != nullptr && value[0] == '/') {
         folder = value;
     } else {
-        QByteArray home = QFile::encodeName(QDir::homePath());
-        folder.assign(home.constData(), static_cast<std::size_t>(home.size()));
-        folder = StripTrailingSlashes(std::move(folder));
+        folder = StripTrailingSlashes(HomeFolder());
+        if (folder.empty())
+            return {};
         folder += folder == "/" ? "" : "/";
         folder += belowHome;
     }

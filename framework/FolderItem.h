@@ -176,8 +176,11 @@ private:
     int m_errno = 0;       // the system's reason for the first failure
 };
 
-// The user's preferences folder ($XDG_CONFIG_HOME when it is an absolute path, else ~/.config), made
-// when missing; nil when there is none.
+// The user's home folder: $HOME when it is an absolute path, else the one the system's user database
+// gives the user (a relative or missing HOME names no folder one can rely on); empty when neither does.
+std::string HomeFolder();
+// The user's preferences folder ($XDG_CONFIG_HOME when it is an absolute path, else .config in the
+// home folder), made when missing; nil when there is none.
 FolderItemRef PreferencesFolder();
 // The user's data folder: $XDG_DATA_HOME when it is absolute, else ~/.local/share; nil when there is
 // no absolute home. It is not made.

@@ -24,13 +24,22 @@ FolderWatcher::FolderWatcher() : m_quiet(std::make_unique<QTimer>()), m_latest(s
         QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
                          [this] { ReadChanges(); });
     }
+    if (m_events.PathsDescriptor() >= 0) {
+        m_pathsNotifier =
+            std::make_unique<QSocketNotifier>(m_events.PathsDescriptor(), QSocketNotifier::Exception);
+        QObject::connect(m_pathsNotifier.get(), &QSocketNotifier::activated, m_pathsNotifier.get(), [this] {
+            std::vector<FolderChange> moved;
+            m_events.ReadPaths(moved);
+            Take(moved, false);
+        });
+    }
     QObject::connect(m_quiet.get(), &QTimer::timeout, m_quiet.get(), [this] { Report(); });
     QObject::connect(m_latest.get(), &QTimer::timeout, m_latest.get(), [this] { Report(); });
 }
 
 FolderWatcher::~FolderWatcher() = default;
 
-std::vector<std::string> FolderWatcher::Watch(const std::vector<std::string>& folders) {
+std::vector<FolderWatcher::Failure> FolderWatcher::Watch(const std::vector<std::string>& folders) {
     // Sets, not lists: a script folder may hold thousands of folders.
     const std::set<std::string> wanted(folders.begin(), folders.end());
     for (const std::string& folder : m_events.Folders()) {
@@ -39,12 +48,19 @@ std::vector<std::string> FolderWatcher::Watch(const std::vector<std::string>& fo
     }
     const std::vector<std::string> before = m_events.Folders();
     const std::set<std::string> watched(before.begin(), before.end());
-    std::vector<std::string> failed;
+    std::vector<Failure> failed;
     for (const std::string& folder : wanted) {
-        if (!watched.contains(folder) && !m_events.Add(folder))
-            failed.push_back(folder);
+        if (watched.contains(folder))
+            continue;
+        if (int error = m_events.Add(folder); error != 0)
+            failed.push_back({folder, error});
     }
     return failed;
+}
+
+void FolderWatcher::Await(const std::string& folder) {
+    if (m_events.Await(folder))
+        Take({{folder, {}}}, false);
 }
 
 std::vector<std::string> FolderWatcher::Watched() const {
@@ -76,6 +92,10 @@ bool FolderWatcher::Collect() {
     std::vector<FolderChange> read;
     bool lost = false;
     m_events.Read(read, lost);
+    return Keep(read, lost);
+}
+
+bool FolderWatcher::Keep(const std::vector<FolderChange>& read, bool lost) {
     if (read.empty() && !lost)
         return false;
     if (lost || m_changes.entries.size() + read.size() > kMostChangesTold) {
@@ -85,6 +105,11 @@ bool FolderWatcher::Collect() {
     if (m_changes.complete)
         m_changes.entries.insert(m_changes.entries.end(), read.begin(), read.end());
     return true;
+}
+
+void FolderWatcher::Take(const std::vector<FolderChange>& changes, bool lost) {
+    if (Keep(changes, lost))
+        Note();
 }
 
 void FolderWatcher::Note() {

@@ -29,12 +29,23 @@ public:
     int QuietMs = 300;
     int MaxDelayMs = 1000;
 
+    // A folder that could not be watched, and why (an errno value, as FolderEvents::Add gives it).
+    struct Failure {
+        std::string folder;
+        int error = 0;
+    };
     // Watches exactly these folders from now on: entries added to, removed from or renamed in any of
-    // them, and a folder itself going away. Folders watched before and not named here are let go.
-    // Returns those that could not be watched (missing, or beyond the system's limit on watches).
-    std::vector<std::string> Watch(const std::vector<std::string>& folders);
+    // them, and a folder itself going away, moving away or being covered by a mount. Folders watched
+    // before and not named here are let go. Returns those that could not be watched.
+    std::vector<Failure> Watch(const std::vector<std::string>& folders);
     // The folders watched now.
     std::vector<std::string> Watched() const;
+    // Why the system gives no change notification at all (an errno value); 0 when it does. Then
+    // nothing is watched and nothing is looked at again and again in its place.
+    int Unavailable() const { return m_events.Unavailable(); }
+    // Waits for `folder`, which could not be watched, to come (back), and reports its coming as a
+    // change of the folder itself; at once when it is there already. The empty path waits for none.
+    void Await(const std::string& folder);
     // True while a change waits to be reported.
     bool Pending() const;
     // Reports a waiting change now, as the end of the quiet time would.
@@ -49,9 +60,14 @@ private:
     void ReadChanges();
     // Reads what changed into m_changes; false when nothing had.
     bool Collect();
+    // Adds changes to m_changes; false when there were none.
+    bool Keep(const std::vector<FolderChange>& changes, bool lost);
+    // Adds changes and reports them after the quiet time.
+    void Take(const std::vector<FolderChange>& changes, bool lost);
 
     FolderEvents m_events;
     std::unique_ptr<QSocketNotifier> m_notifier;
+    std::unique_ptr<QSocketNotifier> m_pathsNotifier;
     FolderChanges m_changes;
     std::unique_ptr<QTimer> m_quiet;
     std::unique_ptr<QTimer> m_latest;

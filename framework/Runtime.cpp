@@ -87,11 +87,13 @@ int Runtime::RunLoop() {
     // A quit the system asked for before the loop ran (during start-up) is handled now.
     if (!m_quitting && m_platform->QuitRequestPending())
         Dispatch("Quit", [this] { RequestQuit(); });
-    if (m_quitting || m_openWindows.empty())
+    if (m_quitting || m_openWindows.empty()) {
+        m_running = false;
         return m_exitCode;
-    m_inLoop = true;
+    }
+    m_running = true;
     int code = QCoreApplication::exec();
-    m_inLoop = false;
+    m_running = false;
     return code;
 }
 
@@ -104,12 +106,12 @@ void Runtime::NoteClosed(Window* window) {
 }
 
 void Runtime::OnProcessExit() {
-    if (g_runtime != nullptr && g_runtime->m_inLoop)
+    if (g_runtime != nullptr && g_runtime->m_running)
         g_runtime->EndedFromInside();
 }
 
 void Runtime::EndedFromInside() {
-    m_inLoop = false;
+    m_running = false;
     m_quitting = true;
     std::cerr << "korvane: the toolkit ended the program (was the display lost?); closing as at Quit"
               << std::endl;

@@ -74,6 +74,9 @@ public:
     void RequestQuit();
     // Quitting begins and the event loop ends with `code`, now or as soon as it would start.
     void EndLoop(int code);
+    // The program's start has begun: from now until the loop has ended, the toolkit's ending the
+    // process (the display lost) runs each open window's Close first, as it does in the loop.
+    void Starting() { m_running = true; }
     // Runs the event loop until it ends; returns the exit code. Returns at once when quitting has
     // begun or no window is open, for then nothing could end the loop.
     int RunLoop();
@@ -105,7 +108,7 @@ private:
     friend class Window;
     void NoteOpened(Window* window);
     void NoteClosed(Window* window);
-    // The toolkit ended the process from inside the event loop (on Linux: the display went away).
+    // The toolkit ended the process while the program ran (on Linux: the display went away).
     void EndedFromInside();
     static void OnProcessExit();
 
@@ -114,7 +117,7 @@ private:
     std::vector<Window*> m_openWindows;
     int m_modalDepth = 0;
     bool m_quitting = false;
-    bool m_inLoop = false;
+    bool m_running = false; // started, and the loop has not ended
     int m_exitCode = 0;
 };
 

@@ -7,6 +7,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -26,6 +27,9 @@ constexpr int kServerCheckMs = 500;
 // What is read from one connection and not yet used: one whole request at most. A client that goes on
 // sending is not read further.
 constexpr qint64 kReadBufferBytes = 4 + hostlink::kMaxPayload;
+// Connections whose request is not whole yet, at most: each may hold up to a request's bytes, so a
+// flood of connections that never finish is bounded too. A new one beyond it drops the oldest.
+constexpr std::size_t kMostWaitingConnections = 64;
 
 // Whether a host answers on `path` now.
 bool SomeoneListens(const std::string& path) {
@@ -120,32 +124,59 @@ void HostServer::checkServer() {
 }
 
 void HostServer::onConnection(QLocalSocket* socket) {
+    if (m_waiting.size() >= kMostWaitingConnections) {
+        QLocalSocket* oldest = m_waiting.front();
+        m_waiting.pop_front();
+        if (RequestRefused)
+            RequestRefused("too many connections without a whole request");
+        oldest->abort(); // its bytes go now, not once a reply has been written
+        oldest->deleteLater();
+    }
+    m_waiting.push_back(socket);
     socket->setReadBufferSize(kReadBufferBytes);
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QObject::destroyed, this, [this, socket] { stopWaiting(socket); });
     auto* timer = new QTimer(socket);
     timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, socket, [this, socket] { refuse(socket, "no whole request in time"); });
+    connect(timer, &QTimer::timeout, socket, [this, socket] {
+        stopWaiting(socket);
+        refuse(socket, "no whole request in time");
+    });
     timer->start(kRequestTimeoutMs);
     auto buffer = std::make_shared<std::string>();
     connect(socket, &QLocalSocket::readyRead, socket, [this, socket, timer, buffer] {
         if (!timer->isActive())
             return; // already answered or refused; what else comes is left unread
-        QByteArray bytes = socket->readAll();
-        buffer->append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        // Only what the frame still lacks is taken: the rest waits in the socket, unread.
+        char bytes[4096];
+        for (qint64 got; (got = socket->read(bytes, sizeof bytes)) > 0;) {
+            buffer->append(bytes, static_cast<std::size_t>(got));
+            if (buffer->size() > static_cast<std::size_t>(kReadBufferBytes))
+                break;
+        }
         hostlink::Taken taken = hostlink::TakeFrame(*buffer);
         if (taken.status == hostlink::Taken::Incomplete)
             return;
         timer->stop();
+        stopWaiting(socket);
+        const std::size_t received = buffer->size();
+        std::string().swap(*buffer); // a running script's connection keeps nothing of its request
         if (taken.status == hostlink::Taken::TooLong) {
             refuse(socket, "the request is too long");
             return;
         }
-        if (taken.consumed != buffer->size()) {
+        if (taken.consumed != received) {
             refuse(socket, "one request per connection");
             return;
         }
         handle(socket, taken.payload);
     });
+}
+
+void HostServer::stopWaiting(QLocalSocket* socket) {
+    auto found = std::find(m_waiting.begin(), m_waiting.end(), socket);
+    if (found != m_waiting.end())
+        m_waiting.erase(found);
 }
 
 void HostServer::handle(QLocalSocket* socket, const std::string& payload) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -36,6 +37,8 @@ public:
 
 private:
     void onConnection(QLocalSocket* socket);
+    // The connection has its whole request, or is gone: it no longer counts among the waiting.
+    void stopWaiting(QLocalSocket* socket);
     void handle(QLocalSocket* socket, const std::string& payload);
     void answer(QLocalSocket* socket, char status, const std::string& text);
     void refuse(QLocalSocket* socket, const std::string& why);
@@ -49,6 +52,7 @@ private:
     bool m_stopped = false;                 // it stopped listening and has not yet listened again
     bool m_reportedRelistenFailure = false; // listening again failed, and that has been said
     int m_journal = -1;
+    std::deque<QLocalSocket*> m_waiting; // connections without a whole request yet, oldest first
 };
 
 } // namespace korvane::host

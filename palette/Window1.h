@@ -162,6 +162,9 @@ private:
     // Watches the script folder's entries `names` that are folders now, and no longer those that
     // are not.
     void FollowEntries(const std::set<std::string>& names);
+    // Says on standard error why folders cannot be followed: each kind of trouble once, not once per
+    // folder or per rebuild.
+    void SayWatchFailures(const std::vector<fw::FolderWatcher::Failure>& failed);
     // Removes top-level row `top`, closing it first; the name of a folder row that was open goes to
     // `open`. Inserts the row of a listing entry (without its end marker) as top-level row `top`.
     void RemoveTopRow(int top, std::multiset<std::string>& open);
@@ -207,6 +210,7 @@ private:
     bool m_editingShortcut = false; // the shortcut dialog records keys, so none are held
     std::vector<std::string> m_heldKeys;
     std::set<std::string> m_reportedGrabFailures;
+    std::set<std::string> m_watchTroubleSaid; // the kinds of watch failure said on standard error
 };
 
 } // namespace korvane

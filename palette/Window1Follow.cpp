@@ -6,6 +6,8 @@
 #include "palette/Window1.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <set>
@@ -52,11 +54,59 @@ void Window1::FollowScriptFolder(const std::vector<std::string>* listedFolders) 
     } else {
         folders.insert(folders.end(), listedFolders->begin(), listedFolders->end());
     }
-    std::vector<std::string> failed = FolderWatcher1->Watch(folders);
-    if (!failed.empty())
-        std::cerr << "korvane: changes in " << failed.size() << " folder(s) will not show until the list is "
-                  << "read again (the system's limit on watched folders?), " << failed.front()
-                  << " among them" << std::endl;
+    std::vector<fw::FolderWatcher::Failure> failed = FolderWatcher1->Watch(folders);
+    SayWatchFailures(failed);
+    // A script folder that is missing or cannot be read is looked at again when it comes (back):
+    // made again, moved back, made readable, its file system mounted again.
+    std::string awaited;
+    if (gMyScriptFolder && !failed.empty()) {
+        const std::string root = gMyScriptFolder->AbsolutePath();
+        for (const fw::FolderWatcher::Failure& failure : failed) {
+            if (failure.folder == root &&
+                (failure.error == ENOENT || failure.error == ENOTDIR || failure.error == EACCES))
+                awaited = root;
+        }
+    }
+    FolderWatcher1->Await(awaited);
+    if (gMyScriptFolder && awaited.empty())
+        m_watchTroubleSaid.erase(gMyScriptFolder->AbsolutePath()); // followed: its next trouble is said
+}
+
+void Window1::SayWatchFailures(const std::vector<fw::FolderWatcher::Failure>& failed) {
+    const std::string root = gMyScriptFolder ? gMyScriptFolder->AbsolutePath() : std::string();
+    std::size_t beyondLimit = 0;
+    for (const fw::FolderWatcher::Failure& failure : failed)
+        beyondLimit += failure.error == ENOSPC ? 1 : 0;
+    for (const fw::FolderWatcher::Failure& failure : failed) {
+        std::string kind;
+        std::string line;
+        if (FolderWatcher1->Unavailable() != 0) {
+            kind = "unavailable";
+            line = std::string("the system gives no notification of changes in folders (inotify: ") +
+                   std::strerror(FolderWatcher1->Unavailable()) +
+                   "): the list shows changes in the script folder only when it is read again (再読み込み)";
+        } else if (failure.error == ENOSPC) {
+            kind = "limit";
+            line = "the system's limit on watched folders (fs.inotify.max_user_watches) is reached: changes "
+                   "in " +
+                   std::to_string(beyondLimit) + " folder(s), " + failure.folder +
+                   " among them, show only when the list is read again (再読み込み)";
+        } else if (failure.folder == root) {
+            kind = root; // said again should it come back and go once more
+            line = "cannot follow changes in the script folder " + root + ": " +
+                   std::strerror(failure.error) +
+                   (failure.error == ENOENT || failure.error == ENOTDIR || failure.error == EACCES
+                        ? "; it is read again when it is there"
+                        : "");
+        } else if (failure.error == ENOENT || failure.error == ENOTDIR) {
+            continue; // a listed folder gone since the scan: the script folder's watch saw it go
+        } else {
+            kind = "listed";
+            line = "cannot follow changes in " + failure.folder + ": " + std::strerror(failure.error);
+        }
+        if (m_watchTroubleSaid.insert(kind).second)
+            std::cerr << "korvane: " << line << std::endl;
+    }
 }
 
 void Window1::FolderWatcher1_Changed() {
@@ -72,11 +122,12 @@ void Window1::ReloadLB1(bool always) {
 
 void Window1::ReloadLB1(bool always, const fw::FolderChanges& changes) {
     fw::Listbox& list = fw::Need(LB1);
-    if (!always && list.ListCount() == 0 &&
-        !(gMyScriptFolder && AnythingToList(gMyScriptFolder->AbsolutePath()))) {
-        // Still nothing to list: that has been said once already. The folder may have come back.
+    if (!always && list.ListCount() == 0) {
+        // The folder may have come back: followed before it is looked at, so that nothing added
+        // after the look goes unseen.
         FollowScriptFolder(nullptr);
-        return;
+        if (!(gMyScriptFolder && AnythingToList(gMyScriptFolder->AbsolutePath())))
+            return; // still nothing to list: that has been said once already
     }
     const std::optional<RowKey> selected = ScriptFolder::KeyOf(list.RowStore(), list.ListIndex());
     const int topRow = list.TopRow();
@@ -185,10 +236,7 @@ void Window1::FollowEntries(const std::set<std::string>& names) {
         if (item && name[0] != '.' && item->Directory() && fw::FolderEntries(item->AbsolutePath()).Readable())
             watched.push_back(item->AbsolutePath());
     }
-    if (std::vector<std::string> failed = FolderWatcher1->Watch(watched); !failed.empty())
-        std::cerr << "korvane: changes in " << failed.size() << " folder(s) will not show until the list is "
-                  << "read again (the system's limit on watched folders?), " << failed.front()
-                  << " among them" << std::endl;
+    SayWatchFailures(FolderWatcher1->Watch(watched));
 }
 
 bool Window1::UpdateLB1(const std::string& listing) {

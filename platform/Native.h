@@ -16,6 +16,13 @@ namespace fw {
 // The platform the program was built for.
 std::unique_ptr<Platform> MakeNativePlatform();
 
+// Makes the process fit to run; main() calls it first, before anything opens a file or starts a
+// thread. Descriptors 0, 1 and 2 are open afterwards (on /dev/null where they were closed), so that no
+// file or connection opened later takes the place of standard error and receives its lines; and the
+// quit signals are caught (and let through, should the starting program have blocked them), so that a
+// quit asked for while the program starts waits for the palette's Close rather than ending the process.
+void PrepareProcess();
+
 // Chooses the toolkit's display platform before the application object is made (on Linux: X11, also
 // under Wayland through XWayland, unless the user chose one) and checks that it can be reached. The
 // empty text when it can; else why not, in one line.

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-translations-l10n libgl-dev libxcb1-dev libxcb-keysyms1-dev x11proto-dev
+  qt6-base-dev qt6-translations-l10n libgl-dev libx11-dev libxcb1-dev libxcb-keysyms1-dev x11proto-dev
   googletest libgtest-dev
   xvfb xauth openbox xdotool wmctrl x11-utils imagemagick xclip dbus-daemon dbus-bin libglib2.0-bin
   inkscape python3-lxml python3-numpy python3-cssselect python3-scour

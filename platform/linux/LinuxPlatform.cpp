@@ -8,6 +8,7 @@
 #include "framework/QtDialogs.h"
 #include "platform/Native.h"
 #include "platform/linux/KeyGrabs.h"
+#include "platform/linux/ProcessStart.h"
 #include "platform/linux/QuitSignals.h"
 #include "platform/linux/SingleInstance.h"
 #include "platform/linux/TextEditor.h"
@@ -31,6 +32,8 @@ namespace {
 
 class LinuxPlatform : public Platform {
 public:
+    LinuxPlatform() { linuxplatform::QuietDisplayConnectionLoss(); }
+
     void ShowMessage(Window* parent, const std::string& text) override {
         qtdialogs::ShowMessage(parent, text);
     }

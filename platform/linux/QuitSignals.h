@@ -22,6 +22,11 @@ private:
     QSocketNotifier* m_notifier = nullptr;
 };
 
+// Installs the handlers for the whole run, before the toolkit starts: a quit signal from then on is
+// noted (QuitSignalArrived) and waits for a QuitSignals to act on it; one that arrives after the last
+// QuitSignals has gone ends nothing. For the program's start; tests use QuitSignals alone.
+void CatchQuitSignalsForTheRun();
+
 // True once a quit signal has arrived (since the handlers were installed).
 bool QuitSignalArrived();
 // A descriptor that becomes readable when a quit signal arrives, for waits that must end then;

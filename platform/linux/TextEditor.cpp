@@ -1,6 +1,8 @@
 // TextEditorCommand: mimeapps.list, mimeinfo.cache and desktop entries.
 #include "platform/linux/TextEditor.h"
 
+#include "framework/FolderItem.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -30,7 +32,8 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 }
 
 std::string Home() {
-    return Environment("HOME", "/");
+    std::string home = HomeFolder();
+    return home.empty() ? "/" : home;
 }
 
 std::vector<std::string> ConfigDirs() {

@@ -313,6 +313,37 @@ TEST_F(HostLinkTest, AClientThatSendsWithoutEndDoesNotGrowTheHost) {
     EXPECT_EQ(program->Bridge().Call("getAiVer"), "14.0.0");
 }
 
+// A thousand connections that each send most of a request and then wait: what the host keeps for
+// them is bounded (the oldest are dropped), it still answers meanwhile, and it stays small after.
+TEST_F(HostLinkTest, ManyUnfinishedRequestsDoNotGrowTheHost) {
+    startHost();
+    const long before = ResidentKilobytes(m_host);
+    ASSERT_GT(before, 0);
+    // All but the last 1 KB of a request of the greatest size.
+    std::string frame = hostlink::Frame("J/" + std::string(hostlink::kMaxPayload - 2, 'x'));
+    frame.resize(frame.size() - 1024);
+    std::vector<int> clients;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (clients.size() < 1000 && std::chrono::steady_clock::now() < deadline) {
+        int fd = Connect(socketPath());
+        if (fd < 0) {
+            std::this_thread::sleep_for(2ms); // the host takes its connections from the queue
+            continue;
+        }
+        clients.push_back(fd);
+        ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    std::this_thread::sleep_for(1s); // the host reads what was sent
+    const long during = ResidentKilobytes(m_host);
+    const std::string version = program->Bridge().Call("getAiVer");
+    for (int fd : clients)
+        ::close(fd);
+    ASSERT_EQ(clients.size(), 1000u) << "too few connections made";
+    EXPECT_LT(during - before, 32 * 1024)
+        << clients.size() << " connections; the host grew from " << before << " kB to " << during << " kB";
+    EXPECT_EQ(version, "14.0.0") << "the host did not answer while they waited";
+}
+
 TEST_F(HostLinkTest, TheSocketFolderMustBePrivate) {
     struct Case {
         const char* what;

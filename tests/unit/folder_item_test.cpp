@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <pwd.h>
 
 namespace korvane::test {
 namespace {
@@ -164,6 +165,32 @@ TEST(FolderItem, ARelativeOrEmptyConfigHomeIsIgnoredForHomeDotConfig) {
     }
     ::setenv("HOME", oldHome.c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
+}
+
+// A HOME that is missing or relative names no folder to rely on (a relative one would move with the
+// working folder): the system's user database gives the home folder instead.
+TEST(FolderItem, AMissingOrRelativeHomeIsTakenFromTheUserDatabase) {
+    const passwd* user = ::getpwuid(::getuid());
+    ASSERT_NE(user, nullptr);
+    const std::string databaseHome = user->pw_dir;
+    const char* savedHome = std::getenv("HOME");
+    std::string oldHome = savedHome ? savedHome : "";
+    ::unsetenv("XDG_CONFIG_HOME");
+    for (const char* value : {static_cast<const char*>(nullptr), "", "home", "./home", "~"}) {
+        const std::string what = value ? '"' + std::string(value) + '"' : "unset";
+        if (value)
+            ::setenv("HOME", value, 1);
+        else
+            ::unsetenv("HOME");
+        EXPECT_EQ(fw::HomeFolder(), databaseHome) << what;
+        fw::FolderItemRef preferences = fw::PreferencesFolder();
+        ASSERT_NE(preferences, nullptr) << what;
+        EXPECT_EQ(preferences->AbsolutePath(), databaseHome + (databaseHome == "/" ? ".config" : "/.config"))
+            << what;
+    }
+    ::setenv("HOME", "/some/absolute/home", 1);
+    EXPECT_EQ(fw::HomeFolder(), "/some/absolute/home");
+    ::setenv("HOME", oldHome.c_str(), 1);
 }
 
 TEST(FolderItem, TextFilesReadAnyLineEndAndWriteWhole) {

@@ -7,6 +7,7 @@
 
 #include <QTest>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -256,6 +257,83 @@ TEST_F(FollowTest, NothingLeftToListIsSaidOnce) {
         EXPECT_EQ(std::count(palette.world.journal.begin(), palette.world.journal.end(), kNothing), 1);
         w.Close();
     }
+}
+
+// The script folder is followed by its path: gone (deleted, a folder above it deleted, renamed away)
+// its rows go with one message, and back again (made again, renamed back) it is listed without
+// 再読み込み. Standard error says what is wrong once, and not that a limit was reached.
+TEST(FollowPath, TheScriptFolderGoneAndBackIsListedAgainWithoutReadingAgain) {
+    namespace fs = std::filesystem;
+    const std::string kNothing = "msgbox スクリプトファイルが読み込めませんでした。";
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& folder)> away;
+        std::function<void(const std::string& folder)> back;
+        Names after; // with b.jsx made once it is back
+    };
+    const auto parent = [](const std::string& folder) { return fs::path(folder).parent_path(); };
+    const Case cases[] = {
+        {"deleted and made again",
+         [](const std::string& f) { fs::remove_all(f); },
+         [](const std::string& f) { fs::create_directories(f); },
+         {"b.jsx", ""}},
+        {"the folder above deleted and made again",
+         [&](const std::string& f) { fs::remove_all(parent(f)); },
+         [](const std::string& f) { fs::create_directories(f); },
+         {"b.jsx", ""}},
+        {"renamed away and back",
+         [](const std::string& f) { fs::rename(f, f + ".away"); },
+         [](const std::string& f) { fs::rename(f + ".away", f); },
+         {"a.jsx", "b.jsx", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PaletteFixture palette;
+        TempDir base;
+        const std::string folder = base / "set/scripts";
+        base.file("set/scripts/a.jsx");
+        palette.config.file("korvane.pref", "100\n60\n180\n420\n" + folder + "\n");
+        testing::internal::CaptureStderr();
+        Window1& w = palette.open();
+        palette.clearJournal();
+        c.away(folder);
+        const bool emptied = QTest::qWaitFor([&] { return w.LB1->ListCount() == 0; }, 5000);
+        c.back(folder);
+        std::ofstream(folder + "/b.jsx") << "";
+        const bool listed = QTest::qWaitFor([&] { return NamesOf(*w.LB1) == c.after; }, 5000);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(emptied) << "its rows stayed";
+        EXPECT_EQ(palette.world.journal,
+                  (std::vector<std::string>{"acctivemyapp", kNothing.c_str(), "appleevent misc actv ART5"}));
+        EXPECT_TRUE(listed) << "not followed again";
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find("korvane: cannot follow changes in the script folder " + folder +
+                           ": No such file or directory"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(err.find("limit"), std::string::npos) << err;
+        // Followed as before: one more file shows.
+        std::ofstream(folder + "/c.jsx") << "";
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return w.LB1->ListCount() == static_cast<int>(c.after.size()) + 1; }, 5000));
+        w.Close();
+    }
+}
+
+// A folder whose path is not UTF-8 is followed by its bytes.
+TEST_F(FollowTest, AFolderWhosePathIsNotUtf8IsFollowed) {
+    Window1& w = open({"a.jsx"});
+    const std::string odd = scripts / "b\xe4"
+                                      "d";
+    std::filesystem::create_directory(odd);
+    std::ofstream(odd + "/x.jsx") << "";
+    fixture.world.chooseFolder = [&] { return fw::GetFolderItem(odd); };
+    w.BevelButton1->Push();
+    ASSERT_EQ(NamesOf(*w.LB1), (Names{"x.jsx", ""}));
+    std::ofstream(odd + "/later.jsx") << "";
+    std::filesystem::create_directory(odd + "/\xff\xfe");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.LB1->ListCount() == 4; }, 5000));
+    EXPECT_EQ(NamesOf(*w.LB1), (Names{"later.jsx", "x.jsx", "\xff\xfe", ""}));
 }
 
 TEST_F(FollowTest, OnlyTheScriptFolderAndTheFoldersItListsAreWatched) {

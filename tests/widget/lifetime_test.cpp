@@ -3,8 +3,11 @@
 #include "framework/Application.h"
 #include "tests/support/Palette.h"
 
+#include <QCoreApplication>
 #include <QMainWindow>
+#include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace korvane::test {
@@ -128,6 +131,23 @@ TEST(Diagnostics, TheToolkitsLinesCarryTheProgramsPrefixAndTheSystemsTextsStayEn
     qInstallMessageHandler(nullptr);
     EXPECT_EQ(err, "korvane: a warning of the toolkit's\nkorvane: qt.qpa.xcb: The X11 connection broke\n");
     EXPECT_STREQ(std::setlocale(LC_MESSAGES, nullptr), "C");
+}
+
+// The toolkit's texts are Japanese, but the system's error texts it puts in its own warnings (e.g.
+// "inotify_add_watch(...) failed: (Permission denied)") reach standard error only, and stay English.
+TEST(Diagnostics, TheToolkitsErrorTextsStayEnglishUnderItsJapaneseTexts) {
+    int argc = 1;
+    char name[] = "korvane";
+    char* argv[] = {name, nullptr};
+    {
+        fw::Application application(argc, argv);
+        ASSERT_TRUE(application.UseToolkitLanguage("ja"));
+        EXPECT_NE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"))
+            << "the toolkit's buttons are Japanese";
+        for (int error : {EACCES, ENOENT, ENOSPC, EMFILE})
+            EXPECT_EQ(qt_error_string(error).toStdString(), std::strerror(error)) << error;
+    }
+    qInstallMessageHandler(nullptr);
 }
 
 } // namespace
