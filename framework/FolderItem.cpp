@@ -404,6 +404,67 @@ bool TextOutputStream::Close(std::string* why) {
     return ok;
 }
 
+FileBytes ReadRegularFile(const std::string& path, std::size_t maxBytes) {
+    FileBytes result;
+    // Looked at before it is opened, so that a device is never opened at all; and again after, on
+    // what was opened, in case the path changed in between.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        result.status = errno == ENOENT ? FileBytes::Missing : FileBytes::Failed;
+        result.why = std::strerror(errno);
+        return result;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        result.status = FileBytes::NotRegular;
+        result.why = "not a regular file";
+        return result;
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        result.status = errno == ENOENT ? FileBytes::Missing : FileBytes::Failed;
+        result.why = std::strerror(errno);
+        return result;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        result.status = FileBytes::NotRegular;
+        result.why = "not a regular file";
+        return result;
+    }
+    // The size the file says it has is a hint only (it may grow while it is read, and some regular
+    // files say 0): read to the end, one byte past the limit at most.
+    std::string bytes;
+    bytes.reserve(std::min<std::size_t>(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)), maxBytes) +
+                  1);
+    char chunk[65536];
+    for (;;) {
+        std::size_t want = std::min(sizeof chunk, maxBytes + 1 - bytes.size());
+        ssize_t n = ::read(fd, chunk, want);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            result.why = std::strerror(errno);
+            ::close(fd);
+            return result;
+        }
+        if (n == 0)
+            break;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+        if (bytes.size() > maxBytes)
+            break;
+    }
+    ::close(fd);
+    if (bytes.size() > maxBytes) {
+        bytes.resize(maxBytes);
+        result.status = FileBytes::TooLarge;
+        result.why = "larger than " + std::to_string(maxBytes) + " bytes";
+    } else {
+        result.status = FileBytes::Whole;
+    }
+    result.bytes = std::move(bytes);
+    return result;
+}
+
 FolderItemRef PreferencesFolder() {
     // $XDG_CONFIG_HOME when it is absolute; a relative value is ignored, as the base-directory rules
     // say, and ~/.config stands in.

@@ -176,6 +176,16 @@ private:
     int m_errno = 0;       // the system's reason for the first failure
 };
 
+// A file's bytes, read whole. Only a regular file, or a link to one, is read, and without blocking:
+// a FIFO or a device in its place is not read at all, so it can neither hold the reader nor feed it
+// without end.
+struct FileBytes {
+    enum Status { Whole, Missing, NotRegular, TooLarge, Failed } status = Failed;
+    std::string bytes; // the file when Whole; its first maxBytes when TooLarge; else empty
+    std::string why;   // the reason, for every status but Whole
+};
+FileBytes ReadRegularFile(const std::string& path, std::size_t maxBytes);
+
 // The user's preferences folder ($XDG_CONFIG_HOME when it is an absolute path, else ~/.config), made
 // when missing; nil when there is none.
 FolderItemRef PreferencesFolder();
