@@ -25,10 +25,17 @@ Runtime::~Runtime() {
 }
 
 int Runtime::Run() {
-    // One palette per user: a later launch brings the running one forward and ends.
-    if (!GetPlatform().ClaimSingleInstance(
-            [this] { fw::Dispatch("another launch", [this] { ComeForward(); }); }))
+    // One palette per user: a later launch brings the running one forward and ends, with a failure
+    // when the running one could not be asked.
+    switch (GetPlatform().ClaimSingleInstance(
+        [this] { fw::Dispatch("another launch", [this] { ComeForward(); }); })) {
+    case fw::Platform::InstanceClaim::Ours:
+        break;
+    case fw::Platform::InstanceClaim::Forwarded:
         return 0;
+    case fw::Platform::InstanceClaim::NoAnswer:
+        return 1;
+    }
     fw::Dispatch("start-up", [] {
         MenuBar1::Accessor();
         Window1::Accessor();

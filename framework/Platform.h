@@ -51,10 +51,13 @@ public:
     // Opens the item: runs it when it is a program, else hands it to the desktop's opener.
     virtual void Launch(const FolderItem& item, bool activate) = 0;
 
-    // Makes this process the user's one running palette. True when it now is; `comeForward` then runs
-    // on the event loop whenever a later launch asks it to come to the front. False when another one
-    // runs, which has been asked to come forward; this process should then end.
-    virtual bool ClaimSingleInstance(std::function<void()> comeForward) = 0;
+    // Makes this process the user's one running palette. Ours when it now is; `comeForward` then runs
+    // on the event loop whenever a later launch asks it to come to the front. Forwarded when another
+    // one runs and has been asked to come forward; NoAnswer when another one runs but could not be
+    // asked within a short time (it is stopped, or hangs), which has been said. This process should
+    // end unless it is Ours.
+    enum class InstanceClaim { Ours, Forwarded, NoAnswer };
+    virtual InstanceClaim ClaimSingleInstance(std::function<void()> comeForward) = 0;
     // Shows the item at `path` in the desktop's file manager, selected in its folder; where no file
     // manager answers, opens the folder that holds it. Returns without waiting for either.
     virtual void ShowInFileManager(const std::string& path) = 0;

@@ -61,7 +61,7 @@ public:
             std::cerr << "korvane: could not launch " << path << std::endl;
     }
 
-    bool ClaimSingleInstance(std::function<void()> comeForward) override {
+    InstanceClaim ClaimSingleInstance(std::function<void()> comeForward) override {
         return m_instance.Claim(std::move(comeForward));
     }
 
