@@ -64,7 +64,8 @@ public:
     // Opens the file in the desktop's text editor, never in a program that would run it. False, with
     // nothing started, when the desktop names no editor that could be started.
     virtual bool OpenInTextEditor(const std::string& path) = 0;
-    // Puts `text` on the clipboard.
+    // Puts `text` on the clipboard as plain text. Bytes that are not UTF-8 (a file name's) go there as
+    // they are, never turned into other characters.
     virtual void SetClipboardText(const std::string& text) = 0;
 
     // From now on, runs `quit` on the event loop whenever the system asks the application to quit.

@@ -11,33 +11,6 @@ namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-// The length of the well-formed UTF-8 sequence that starts `text` (no overlong forms, no surrogates,
-// nothing above U+10FFFF); 0 when none starts there.
-std::size_t Utf8Length(std::string_view text) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    auto continuation = [&](std::size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
-    unsigned char lead = byte(0);
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return continuation(1) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        if (!continuation(1) || !continuation(2))
-            return 0;
-        if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) > 0x9F))
-            return 0;
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        if (!continuation(1) || !continuation(2) || !continuation(3))
-            return 0;
-        if ((lead == 0xF0 && byte(1) < 0x90) || (lead == 0xF4 && byte(1) > 0x8F))
-            return 0;
-        return 4;
-    }
-    return 0;
-}
-
 void AppendHex(std::string& out, unsigned char byte) {
     out += "\\x";
     out += kHex[byte >> 4];
@@ -110,7 +83,7 @@ std::string EscapeField(std::string_view bytes) {
             ++i;
             continue;
         }
-        std::size_t length = Utf8Length(bytes.substr(i));
+        std::size_t length = fw::Utf8SequenceLength(bytes.substr(i));
         // Not UTF-8, or one of the C1 control characters (U+0080 to U+009F): byte by byte.
         bool c1 = length == 2 && byte == 0xC2 && static_cast<unsigned char>(bytes[i + 1]) < 0xA0;
         if (length == 0 || c1) {
