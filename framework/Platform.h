@@ -42,7 +42,8 @@ public:
     // keyboard focus is, in place of all it took before: from now on they reach no other program, and
     // `pressed` runs on the event loop with a combination's text each time it is pressed. Returns the
     // combinations it could not take, each with the reason: another program holds it, no key of the
-    // keyboard gives it, the desktop cannot be reached.
+    // keyboard gives it, the desktop cannot be reached. One that another program holds is taken
+    // later, within a few seconds of that program letting it go, for as long as it is still wanted.
     virtual std::vector<KeyGrabFailure> GrabKeys(const std::vector<std::string>& keys,
                                                  std::function<void(const std::string& keys)> pressed) = 0;
     // Gives back every combination GrabKeys took; other programs receive them again.
