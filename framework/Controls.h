@@ -2,8 +2,10 @@
 // std::function members, called through Dispatch.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -149,6 +151,13 @@ public:
     int TopRow();
     void SetTopRow(int row);
 
+    // True from a press of the mouse on the rows until the time for a second click of a double-click
+    // has passed (or the double-click has come). A change of the rows in that time would move the
+    // second click to another row, or lose the double-click.
+    bool ClicksUnderway() const;
+    // Runs `then` on the event loop once ClicksUnderway is false; only the last `then` asked for runs.
+    void AfterClicks(std::function<void()> then);
+
     // The rows as plain data, for reading.
     const ListboxRows& RowStore() const { return Rows(); }
 
@@ -188,6 +197,9 @@ private:
     RowDelegate* m_delegate = nullptr;
     int m_viewRowsHeld = 0; // the most rows the view has shown: its records keep room for as many
     std::unique_ptr<QTimer> m_giveBack;
+    std::optional<std::chrono::steady_clock::time_point> m_pressedAt; // the last press on the rows
+    std::unique_ptr<QTimer> m_afterClicks;
+    std::function<void()> m_thenAfterClicks;
     int m_lastIndex = -1;
     int m_expandingTop = -1; // the folder whose ExpandRow event runs now
     int m_eventDepth = 0;

@@ -60,6 +60,11 @@ void Window1::FollowScriptFolder(const std::vector<std::string>* listedFolders) 
 }
 
 void Window1::FolderWatcher1_Changed() {
+    // Never between the two clicks of a double-click, which a rebuild would move to another row or lose.
+    if (LB1 && LB1->ClicksUnderway()) {
+        LB1->AfterClicks([this] { FolderWatcher1_Changed(); });
+        return;
+    }
     fw::FolderChanges changes = FolderWatcher1->TakeChanges();
     if (!IsOpen() || m_home.Framework().Quitting())
         return;
