@@ -170,6 +170,11 @@ std::optional<std::string> PrivateFolder(bool create, std::string* why, std::str
         }
     }
     std::string folder = base + "/" + name;
+    struct stat info {};
+    if (!create && ::lstat(folder.c_str(), &info) != 0 && errno == ENOENT) {
+        reason = Errno(folder); // none made yet: nothing runs there
+        return std::nullopt;
+    }
     std::string refused;
     if (UsableFolder(folder, create, &refused)) {
         if (notice != nullptr && !runtimeRefused.empty())
