@@ -29,10 +29,17 @@ Runtime::~Runtime() {
 
 int Runtime::Run() {
     Starting();
-    // One palette per user: a later launch brings the running one forward and ends.
-    if (!GetPlatform().ClaimSingleInstance(
-            [this] { fw::Dispatch("another launch", [this] { ComeForward(); }); }))
+    // One palette per user: a later launch brings the running one forward and ends, with a failure
+    // when the running one could not be asked.
+    switch (GetPlatform().ClaimSingleInstance(
+        [this] { fw::Dispatch("another launch", [this] { ComeForward(); }); })) {
+    case fw::Platform::InstanceClaim::Ours:
+        break;
+    case fw::Platform::InstanceClaim::Forwarded:
         return 0;
+    case fw::Platform::InstanceClaim::NoAnswer:
+        return 1;
+    }
     m_hosts.PrepareAll();
     // A quit asked for before the palette opened ends the run here: nothing was read, nothing is saved.
     fw::Dispatch("start-up", [this] {

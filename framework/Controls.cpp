@@ -137,6 +137,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         // The type first: the view may be half destroyed when its last events come (its viewport going).
         ListboxView* view = m_view;
+        if (event->type() == QEvent::MouseButtonPress && watched == view->viewport())
+            m_list.m_pressedAt = std::chrono::steady_clock::now();
+        if (event->type() == QEvent::MouseButtonDblClick && watched == view->viewport())
+            m_list.m_pressedAt.reset(); // the double-click has come: what waited for it may run after it
         if (event->type() == QEvent::KeyPress && watched == view) {
             auto* key = static_cast<QKeyEvent*>(event);
             bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
@@ -225,7 +229,17 @@ protected:
     }
 };
 
-Listbox::Listbox() : m_model(std::make_unique<ListboxModel>()) {}
+Listbox::Listbox() : m_model(std::make_unique<ListboxModel>()), m_afterClicks(std::make_unique<QTimer>()) {
+    m_afterClicks->setSingleShot(true);
+    QObject::connect(m_afterClicks.get(), &QTimer::timeout, m_afterClicks.get(), [this] {
+        std::function<void()> then = std::move(m_thenAfterClicks);
+        m_thenAfterClicks = nullptr;
+        if (then && ClicksUnderway())
+            AfterClicks(std::move(then)); // another press came meanwhile
+        else if (then)
+            Dispatch(Name + " AfterClicks", then);
+    });
+}
 
 Listbox::~Listbox() {
     if (!m_view)
@@ -236,6 +250,28 @@ Listbox::~Listbox() {
     m_view->setItemDelegate(nullptr);
     delete m_events;
     delete m_delegate;
+}
+
+namespace {
+
+// How long after a press the second click of a double-click can still come: the desktop's double-click
+// time, and a little for the event to arrive.
+std::chrono::milliseconds SecondClickWindow() {
+    return std::chrono::milliseconds(QApplication::doubleClickInterval() + 100);
+}
+
+} // namespace
+
+bool Listbox::ClicksUnderway() const {
+    return m_pressedAt && std::chrono::steady_clock::now() - *m_pressedAt < SecondClickWindow();
+}
+
+void Listbox::AfterClicks(std::function<void()> then) {
+    m_thenAfterClicks = std::move(then);
+    auto left = m_pressedAt ? SecondClickWindow() - (std::chrono::steady_clock::now() - *m_pressedAt)
+                            : std::chrono::steady_clock::duration::zero();
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
+    m_afterClicks->start(static_cast<int>(std::max<long long>(ms, 0) + 1));
 }
 
 ListboxView* Listbox::View() {

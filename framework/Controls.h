@@ -2,8 +2,10 @@
 // std::function members, called through Dispatch.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -141,6 +143,13 @@ public:
     int TopRow();
     void SetTopRow(int row);
 
+    // True from a press of the mouse on the rows until the time for a second click of a double-click
+    // has passed (or the double-click has come). A change of the rows in that time would move the
+    // second click to another row, or lose the double-click.
+    bool ClicksUnderway() const;
+    // Runs `then` on the event loop once ClicksUnderway is false; only the last `then` asked for runs.
+    void AfterClicks(std::function<void()> then);
+
     // The rows as plain data, for reading.
     const ListboxRows& RowStore() const { return Rows(); }
 
@@ -167,6 +176,9 @@ private:
     ListboxView* m_view = nullptr;
     ViewEvents* m_events = nullptr; // children of the view, deleted with the list
     RowDelegate* m_delegate = nullptr;
+    std::optional<std::chrono::steady_clock::time_point> m_pressedAt; // the last press on the rows
+    std::unique_ptr<QTimer> m_afterClicks;
+    std::function<void()> m_thenAfterClicks;
     int m_lastIndex = -1;
     int m_expandingTop = -1; // the folder whose ExpandRow event runs now
     int m_eventDepth = 0;

@@ -7,10 +7,11 @@
 #include "framework/Runtime.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -18,6 +19,7 @@
 #include <iostream>
 #include <memory>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -41,10 +43,6 @@ std::string ParentOf(const std::string& path) {
 bool IsFolder(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-QString QtPath(const std::string& path) {
-    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
 }
 
 } // namespace
@@ -304,24 +302,93 @@ TextInputStreamRef FolderItem::OpenAsTextFile(std::string* why) const {
     return std::make_shared<TextInputStream>(file);
 }
 
+namespace {
+
+constexpr std::string_view kSavingMark = ".saving-";
+
+// Where a new file for `path` goes: the file a link in its place leads to (which stays a link), or
+// the path itself.
+std::string FinalPathOf(const std::string& path) {
+    std::string current = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        std::string target(PATH_MAX, '\0');
+        ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+        if (n <= 0)
+            return current;
+        target.resize(static_cast<std::size_t>(n));
+        current = target[0] == '/' ? target : ParentOf(current) + "/" + target;
+    }
+    return current;
+}
+
+std::string TemporaryPrefix(const std::string& finalPath) {
+    std::string folder = ParentOf(finalPath);
+    std::string name = finalPath.substr(finalPath.rfind('/') + 1);
+    return (folder == "/" ? std::string() : folder) + "/." + name + std::string(kSavingMark);
+}
+
+mode_t NewFileMode() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
 TextOutputStreamRef FolderItem::CreateTextFile(std::string* why) {
     // The new file replaces what the path resolves to. When that is not a regular file (a link to a
     // device or a FIFO, a folder), replacing it would put a file where the system keeps something
     // else: leave it alone.
     struct stat st {};
-    if (::stat(m_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    bool exists = ::stat(m_path.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
         if (why)
             *why = "not a regular file";
         return nullptr;
     }
-    auto file = std::make_unique<QSaveFile>(QtPath(m_path));
-    if (!file->open(QIODevice::WriteOnly)) {
-        // The system's reason, not the toolkit's text: diagnostics stay in one language.
+    std::string finalPath = FinalPathOf(m_path);
+    std::string temporary = TemporaryPrefix(finalPath) + "XXXXXX";
+    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
         if (why)
             *why = std::string("cannot write a new file beside it: ") + std::strerror(errno);
         return nullptr;
     }
-    return std::make_shared<TextOutputStream>(*this, std::move(file));
+    // Held until the file is in place or gone: a cleanup never takes a save that is under way.
+    ::flock(fd, LOCK_EX);
+    unsigned mode = exists ? st.st_mode & 07777 : NewFileMode();
+    return std::make_shared<TextOutputStream>(*this, fd, std::move(temporary), std::move(finalPath), mode);
+}
+
+void FolderItem::RemoveUnfinishedSaves() const {
+    const std::string finalPath = FinalPathOf(m_path);
+    const std::string prefix = TemporaryPrefix(finalPath);
+    const std::string folder = ParentOf(finalPath);
+    const std::string namePrefix = prefix.substr(prefix.rfind('/') + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name.size() != namePrefix.size() + 6 || name.substr(0, namePrefix.size()) != namePrefix ||
+            !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(namePrefix.size()), name.end(),
+                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+            continue;
+        std::string path = (folder == "/" ? std::string() : folder) + "/" + std::string(name);
+        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        // Only a file of this user's that no save holds.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(dir);
 }
 
 int TextInputStream::Next() {
@@ -365,44 +432,139 @@ void TextInputStream::Close() {
     m_atEnd = true;
 }
 
-TextOutputStream::TextOutputStream(const FolderItem& target, std::unique_ptr<QSaveFile> file)
-    : m_target(target), m_file(std::move(file)) {}
+TextOutputStream::TextOutputStream(const FolderItem& target, int fd, std::string temporaryPath,
+                                   std::string finalPath, unsigned mode)
+    : m_target(target), m_fd(fd), m_temporaryPath(std::move(temporaryPath)),
+      m_finalPath(std::move(finalPath)), m_mode(mode) {}
 
 TextOutputStream::~TextOutputStream() {
     // A stream dropped without Close leaves the old file as it was.
-    if (m_file)
-        m_file->cancelWriting();
+    Discard();
+}
+
+void TextOutputStream::Discard() {
+    if (m_fd < 0)
+        return;
+    ::unlink(m_temporaryPath.c_str());
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+void TextOutputStream::Write(std::string_view bytes) {
+    if (m_fd < 0 || m_failed)
+        return;
+    m_buffer.append(bytes);
+    if (m_buffer.size() >= 64 * 1024)
+        Flush();
 }
 
 void TextOutputStream::WriteLine(std::string_view text) {
-    if (!m_file || m_failed)
-        return;
-    auto size = static_cast<qint64>(text.size());
-    m_failed = m_file->write(text.data(), size) != size || m_file->write("\n", 1) != 1;
-    if (m_failed)
-        m_errno = errno;
+    Write(text);
+    Write("\n");
+}
+
+bool TextOutputStream::Flush() {
+    std::size_t done = 0;
+    while (!m_failed && done < m_buffer.size()) {
+        ssize_t n = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_failed = true;
+            m_errno = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    m_buffer.clear();
+    return !m_failed;
 }
 
 bool TextOutputStream::Close(std::string* why) {
-    if (!m_file)
+    if (m_fd < 0)
         return true;
-    // The toolkit's commit puts the temporary file in place even when its last buffered write failed
-    // (a full disk, a file size limit), which would replace the old file with a cut one. Every byte
-    // is pushed out and checked first; only a file written whole replaces the old one.
-    errno = 0;
-    bool ok = !m_failed && m_file->flush() && m_file->error() == QFileDevice::NoError;
-    if (ok)
-        ok = m_file->commit();
-    if (!ok && !m_failed)
+    // Every byte is pushed out and on the disk before the new file takes the old one's place: a
+    // full disk or a file size limit leaves the old file, never a cut one.
+    bool ok = Flush();
+    if (ok && (::fchmod(m_fd, static_cast<mode_t>(m_mode)) != 0 || ::fdatasync(m_fd) != 0)) {
+        ok = false;
         m_errno = errno;
-    if (!ok && why)
-        *why = m_errno != 0 ? std::strerror(m_errno) : "the file could not be written whole";
-    if (!ok)
-        m_file->cancelWriting();
-    m_file.reset();
-    if (ok)
-        m_target.ApplyMacType(); // the new file is a new inode; it has no attributes yet
-    return ok;
+    }
+    if (ok && ::rename(m_temporaryPath.c_str(), m_finalPath.c_str()) != 0) {
+        ok = false;
+        m_errno = errno;
+    }
+    if (!ok) {
+        if (why)
+            *why = m_errno != 0 ? std::strerror(m_errno) : "the file could not be written whole";
+        Discard();
+        return false;
+    }
+    ::close(m_fd);
+    m_fd = -1;
+    m_target.ApplyMacType(); // the new file is a new inode; it has no attributes yet
+    return true;
+}
+
+FileBytes ReadRegularFile(const std::string& path, std::size_t maxBytes) {
+    FileBytes result;
+    // Looked at before it is opened, so that a device is never opened at all; and again after, on
+    // what was opened, in case the path changed in between.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        result.status = errno == ENOENT ? FileBytes::Missing : FileBytes::Failed;
+        result.why = std::strerror(errno);
+        return result;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        result.status = FileBytes::NotRegular;
+        result.why = "not a regular file";
+        return result;
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        result.status = errno == ENOENT ? FileBytes::Missing : FileBytes::Failed;
+        result.why = std::strerror(errno);
+        return result;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        result.status = FileBytes::NotRegular;
+        result.why = "not a regular file";
+        return result;
+    }
+    // The size the file says it has is a hint only (it may grow while it is read, and some regular
+    // files say 0): read to the end, one byte past the limit at most.
+    std::string bytes;
+    bytes.reserve(std::min<std::size_t>(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)), maxBytes) +
+                  1);
+    char chunk[65536];
+    for (;;) {
+        std::size_t want = std::min(sizeof chunk, maxBytes + 1 - bytes.size());
+        ssize_t n = ::read(fd, chunk, want);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            result.why = std::strerror(errno);
+            ::close(fd);
+            return result;
+        }
+        if (n == 0)
+            break;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+        if (bytes.size() > maxBytes)
+            break;
+    }
+    ::close(fd);
+    if (bytes.size() > maxBytes) {
+        bytes.resize(maxBytes);
+        result.status = FileBytes::TooLarge;
+        result.why = "larger than " + std::to_string(maxBytes) + " bytes";
+    } else {
+        result.status = FileBytes::Whole;
+    }
+    result.bytes = std::move(bytes);
+    return result;
 }
 
 std::string HomeFolder() {

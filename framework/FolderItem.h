@@ -9,8 +9,6 @@
 #include <string_view>
 #include <vector>
 
-class QSaveFile;
-
 namespace fw {
 
 class FolderItem;
@@ -117,6 +115,9 @@ public:
     // left as it is); `why` then tells the reason. A link to a regular file stays a link: its target
     // is replaced.
     TextOutputStreamRef CreateTextFile(std::string* why = nullptr);
+    // Removes the temporary copies that saves of this file left beside it when they were killed
+    // before they could finish (see TextOutputStream); a save under way is left alone.
+    void RemoveUnfinishedSaves() const;
 
 private:
     friend class TextOutputStream;
@@ -154,15 +155,23 @@ private:
 };
 
 // Writes a text file whole: the lines go to a temporary file beside the target, which replaces the
-// target only when Close succeeds. A failure at any point leaves the old file untouched.
+// target only when Close succeeds. A failure at any point leaves the old file untouched. The
+// temporary file is named "." + the target's name + ".saving-" + six letters or digits, and is
+// locked while it is written: one that a killed program left behind is known by its name and by
+// nobody holding its lock, and FolderItem::RemoveUnfinishedSaves takes it away.
 class TextOutputStream {
 public:
-    // `target` is the item the stream was made from; it must outlive the stream.
-    TextOutputStream(const FolderItem& target, std::unique_ptr<QSaveFile> file);
+    // `target` is the item the stream was made from; it must outlive the stream. `fd` is the open
+    // temporary file at `temporaryPath`, which replaces `finalPath` (the target, or the file a link
+    // in its place leads to) with `mode`.
+    TextOutputStream(const FolderItem& target, int fd, std::string temporaryPath, std::string finalPath,
+                     unsigned mode);
     ~TextOutputStream();
     TextOutputStream(const TextOutputStream&) = delete;
     TextOutputStream& operator=(const TextOutputStream&) = delete;
 
+    // Writes the bytes as they are.
+    void Write(std::string_view bytes);
     // Writes the text and a "\n".
     void WriteLine(std::string_view text);
     // Puts the file in place. False, with the reason in `why`, when it could not be written whole; the
@@ -170,11 +179,28 @@ public:
     bool Close(std::string* why = nullptr);
 
 private:
+    bool Flush();
+    void Discard();
+
     const FolderItem& m_target;
-    std::unique_ptr<QSaveFile> m_file;
+    int m_fd;
+    std::string m_temporaryPath;
+    std::string m_finalPath;
+    unsigned m_mode;
+    std::string m_buffer;
     bool m_failed = false; // a write fell short
     int m_errno = 0;       // the system's reason for the first failure
 };
+
+// A file's bytes, read whole. Only a regular file, or a link to one, is read, and without blocking:
+// a FIFO or a device in its place is not read at all, so it can neither hold the reader nor feed it
+// without end.
+struct FileBytes {
+    enum Status { Whole, Missing, NotRegular, TooLarge, Failed } status = Failed;
+    std::string bytes; // the file when Whole; its first maxBytes when TooLarge; else empty
+    std::string why;   // the reason, for every status but Whole
+};
+FileBytes ReadRegularFile(const std::string& path, std::size_t maxBytes);
 
 // The user's home folder: $HOME when it is an absolute path, else the one the system's user database
 // gives the user (a relative or missing HOME names no folder one can rely on); empty when neither does.

@@ -2,6 +2,7 @@
 #include "framework/Keys.h"
 
 #include <QKeySequence>
+#include <algorithm>
 
 namespace fw {
 namespace {
@@ -37,7 +38,16 @@ std::string Utf8(const QString& text) {
 } // namespace
 
 std::string CanonicalKeys(std::string_view keys) {
-    return Utf8(OneCombination(keys).toString(QKeySequence::PortableText));
+    std::string canonical = Utf8(OneCombination(keys).toString(QKeySequence::PortableText));
+    // The text must read back as itself: a key the toolkit cannot spell (a control character, NUL)
+    // comes out as a text that names another combination or none ("Ctrl+Alt+").
+    if (canonical.empty() || std::any_of(canonical.begin(), canonical.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+        }))
+        return {};
+    if (Utf8(OneCombination(canonical).toString(QKeySequence::PortableText)) != canonical)
+        return {};
+    return canonical;
 }
 
 std::string KeysForDisplay(std::string_view keys) {

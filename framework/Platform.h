@@ -50,7 +50,8 @@ public:
     // keyboard focus is, in place of all it took before: from now on they reach no other program, and
     // `pressed` runs on the event loop with a combination's text each time it is pressed. Returns the
     // combinations it could not take, each with the reason: another program holds it, no key of the
-    // keyboard gives it, the desktop cannot be reached.
+    // keyboard gives it, the desktop cannot be reached. One that another program holds is taken
+    // later, within a few seconds of that program letting it go, for as long as it is still wanted.
     virtual std::vector<KeyGrabFailure> GrabKeys(const std::vector<std::string>& keys,
                                                  std::function<void(const std::string& keys)> pressed) = 0;
     // Gives back every combination GrabKeys took; other programs receive them again.
@@ -59,17 +60,21 @@ public:
     // Opens the item: runs it when it is a program, else hands it to the desktop's opener.
     virtual void Launch(const FolderItem& item, bool activate) = 0;
 
-    // Makes this process the user's one running palette. True when it now is; `comeForward` then runs
-    // on the event loop whenever a later launch asks it to come to the front. False when another one
-    // runs, which has been asked to come forward; this process should then end.
-    virtual bool ClaimSingleInstance(std::function<void()> comeForward) = 0;
+    // Makes this process the user's one running palette. Ours when it now is; `comeForward` then runs
+    // on the event loop whenever a later launch asks it to come to the front. Forwarded when another
+    // one runs and has been asked to come forward; NoAnswer when another one runs but could not be
+    // asked within a short time (it is stopped, or hangs), which has been said. This process should
+    // end unless it is Ours.
+    enum class InstanceClaim { Ours, Forwarded, NoAnswer };
+    virtual InstanceClaim ClaimSingleInstance(std::function<void()> comeForward) = 0;
     // Shows the item at `path` in the desktop's file manager, selected in its folder; where no file
     // manager answers, opens the folder that holds it. Returns without waiting for either.
     virtual void ShowInFileManager(const std::string& path) = 0;
     // Opens the file in the desktop's text editor, never in a program that would run it. False, with
     // nothing started, when the desktop names no editor that could be started.
     virtual bool OpenInTextEditor(const std::string& path) = 0;
-    // Puts `text` on the clipboard.
+    // Puts `text` on the clipboard as plain text. Bytes that are not UTF-8 (a file name's) go there as
+    // they are, never turned into other characters.
     virtual void SetClipboardText(const std::string& text) = 0;
 
     // From now on, runs `quit` on the event loop whenever the system asks the application to quit.

@@ -43,4 +43,11 @@ std::string LeftB(std::string_view text, int count);
 // Equality of two texts with letter case ignored, for every script Unicode knows case in.
 bool TextEquals(std::string_view a, std::string_view b);
 
+// The length of the well-formed UTF-8 sequence that starts `text` (no overlong forms, no surrogates,
+// nothing above U+10FFFF); 0 when none starts there.
+std::size_t Utf8SequenceLength(std::string_view text);
+
+// Whether `text` is well-formed UTF-8 throughout.
+bool IsUtf8(std::string_view text);
+
 } // namespace fw

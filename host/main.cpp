@@ -6,9 +6,9 @@
 // (platform/linux/HostLink.h), and appends one record per script it is handed to the journal file
 // (default: journal beside the socket), in the form "<goas|gojs> <byte count> <path bytes>\n".
 // --run-ms makes each script take that long before the answer.
-#include "platform/linux/HostLink.h"
 #include "host/HostServer.h"
 #include "host/HostWindow.h"
+#include "platform/linux/HostLink.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -37,11 +37,14 @@ int main(int argc, char** argv) {
     parser.process(app);
 
     std::string why;
-    std::optional<std::string> socketPath = korvane::hostlink::SocketPath(true, &why);
+    std::string notice;
+    std::optional<std::string> socketPath = korvane::hostlink::SocketPath(true, &why, &notice);
     if (!socketPath) {
         std::cerr << "korvane-host: no private folder for the socket: " << why << std::endl;
         return 1;
     }
+    if (!notice.empty())
+        std::cerr << "korvane-host: " << notice << std::endl;
     korvane::host::HostServer::Options options;
     options.version = parser.value(version).toStdString();
     bool numeric = false;

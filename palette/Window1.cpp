@@ -165,6 +165,7 @@ void Window1::Event_Open() {
     else
         gMyScriptFolder = settings::FirstStartFolder(); // the host's table knows no folder here
     std::string unread;
+    fw::Need(gMyPref).RemoveUnfinishedSaves();
     if (auto stored = settings::Read(fw::Need(gMyPref), &unread)) {
         // Bounds as stored, made usable: within the window's minimum and maximum size, and with its
         // title bar, menu bar and button on a screen.
@@ -374,9 +375,13 @@ void Window1::BevelButton1_Action() {
 
 void Window1::LoadShortcuts() {
     gShortcutFile = settings::LocateShortcutsFile();
+    fw::Need(gShortcutFile).RemoveUnfinishedSaves();
     std::vector<std::string> problems;
     std::string why;
-    gShortcuts = settings::ShortcutTable::Read(fw::Need(gShortcutFile), fw::CanonicalKeys, &problems, &why);
+    // A quit request while a large file is read ends the reading; the table is then not saved over it.
+    fw::Platform& platform = m_home.Framework().GetPlatform();
+    gShortcuts = settings::ShortcutTable::Read(fw::Need(gShortcutFile), fw::CanonicalKeys, &problems, &why,
+                                               [&platform] { return platform.QuitRequestPending(); });
     for (const std::string& problem : problems)
         std::cerr << "korvane: " << gShortcutFile->AbsolutePath() << ": " << problem << std::endl;
     if (!why.empty())

@@ -110,6 +110,11 @@ void Window1::SayWatchFailures(const std::vector<fw::FolderWatcher::Failure>& fa
 }
 
 void Window1::FolderWatcher1_Changed() {
+    // Never between the two clicks of a double-click, which a rebuild would move to another row or lose.
+    if (LB1 && LB1->ClicksUnderway()) {
+        LB1->AfterClicks([this] { FolderWatcher1_Changed(); });
+        return;
+    }
     fw::FolderChanges changes = FolderWatcher1->TakeChanges();
     if (!IsOpen() || m_home.Framework().Quitting())
         return;

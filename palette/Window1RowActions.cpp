@@ -1,5 +1,6 @@
 // Window1's row actions: the contextual menu of a row of LB1, with what fits the row.
 #include "framework/Platform.h"
+#include "framework/Text.h"
 #include "palette/PaletteHome.h"
 #include "palette/Window1.h"
 
@@ -14,6 +15,9 @@ constexpr const char* kReload = "再読み込み";
 constexpr const char* kSetShortcut = "ショートカットを設定…";
 constexpr const char* kSeparator = "-";
 constexpr const char* kNoEditor = "テキストエディタが見つかりませんでした。";
+constexpr const char* kPathNotUtf8 =
+    "このパスにはUTF-8でない文字が含まれています。バイトのままコピーしましたが、貼り付け先によっては"
+    "このファイルを指さなくなります。";
 
 } // namespace
 
@@ -71,6 +75,10 @@ void Window1::LB1_ContextualMenuAction(int row, const std::string& text) {
             my_msgbox(kNoEditor);
     } else if (text == kCopyPath) {
         platform.SetClipboardText(path);
+        // The bytes are on the clipboard as they are; where they are pasted they may be read as
+        // UTF-8 and no longer lead to the file.
+        if (!fw::IsUtf8(path))
+            my_msgbox(kPathNotUtf8);
     }
 }
 

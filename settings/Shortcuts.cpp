@@ -11,33 +11,6 @@ namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-// The length of the well-formed UTF-8 sequence that starts `text` (no overlong forms, no surrogates,
-// nothing above U+10FFFF); 0 when none starts there.
-std::size_t Utf8Length(std::string_view text) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    auto continuation = [&](std::size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
-    unsigned char lead = byte(0);
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return continuation(1) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        if (!continuation(1) || !continuation(2))
-            return 0;
-        if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) > 0x9F))
-            return 0;
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        if (!continuation(1) || !continuation(2) || !continuation(3))
-            return 0;
-        if ((lead == 0xF0 && byte(1) < 0x90) || (lead == 0xF4 && byte(1) > 0x8F))
-            return 0;
-        return 4;
-    }
-    return 0;
-}
-
 void AppendHex(std::string& out, unsigned char byte) {
     out += "\\x";
     out += kHex[byte >> 4];
@@ -56,6 +29,16 @@ int HexDigit(char c) {
 
 bool UsableName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('\0') == std::string_view::npos;
+}
+
+// A folder and a script or keys as one key of an index; the folder's length first, so that no two
+// pairs give the same key.
+std::string IndexKey(std::string_view folder, std::string_view second) {
+    std::string key = std::to_string(folder.size());
+    key += ':';
+    key.append(folder);
+    key.append(second);
+    return key;
 }
 
 std::string Line(const Shortcut& shortcut) {
@@ -100,7 +83,7 @@ std::string EscapeField(std::string_view bytes) {
             ++i;
             continue;
         }
-        std::size_t length = Utf8Length(bytes.substr(i));
+        std::size_t length = fw::Utf8SequenceLength(bytes.substr(i));
         // Not UTF-8, or one of the C1 control characters (U+0080 to U+009F): byte by byte.
         bool c1 = length == 2 && byte == 0xC2 && static_cast<unsigned char>(bytes[i + 1]) < 0xA0;
         if (length == 0 || c1) {
@@ -162,74 +145,108 @@ bool UsableRelativePath(std::string_view relative) {
 }
 
 ShortcutTable ShortcutTable::Read(const fw::FolderItem& file, const KeysCheck& checkKeys,
-                                  std::vector<std::string>* problems, std::string* why) {
+                                  std::vector<std::string>* problems, std::string* why,
+                                  const StopCheck& stop) {
     ShortcutTable table;
-    if (!file.Exists())
+    fw::FileBytes read = fw::ReadRegularFile(file.AbsolutePath(), kMaxFileBytes);
+    if (read.status == fw::FileBytes::Missing)
         return table;
-    fw::TextInputStreamRef input = file.OpenAsTextFile(why);
-    if (!input)
+    if (read.status != fw::FileBytes::Whole && read.status != fw::FileBytes::TooLarge) {
+        table.m_notWhole = "it could not be read (" + read.why + ")";
+        if (why)
+            *why = read.why;
         return table;
-    auto damaged = [&](int number, const std::string& line, const char* reason) {
-        table.m_unread.push_back(line);
+    }
+    std::string_view bytes = read.bytes;
+    if (read.status == fw::FileBytes::TooLarge) {
+        // Only lines that lie whole within what was read: the one cut at the limit is not acted on.
+        std::size_t end = bytes.find_last_of("\r\n");
+        bytes = bytes.substr(0, end == std::string_view::npos ? 0 : end + 1);
+        table.m_notWhole =
+            "it is larger than " + std::to_string(kMaxFileBytes >> 20) + " MB and was not read whole";
+        if (why)
+            *why = "larger than " + std::to_string(kMaxFileBytes >> 20) +
+                   " MB: only the lines within them were read";
+    }
+    auto damaged = [&](int number, std::string_view raw, const char* reason) {
+        table.m_unread.emplace_back(raw);
         if (problems)
             problems->push_back("line " + std::to_string(number) + " skipped: " + reason);
     };
-    for (int number = 1; !input->AtEnd(); ++number) {
-        std::string line = input->ReadLine();
+    std::size_t start = 0;
+    for (int number = 1; start < bytes.size(); ++number) {
+        if (stop && number % 4096 == 0 && stop()) {
+            table.m_notWhole = "its reading was stopped";
+            break;
+        }
+        // A line ends at "\n", "\r\n" or "\r"; `raw` keeps its ending, for a damaged line's way back.
+        std::size_t end = bytes.find_first_of("\r\n", start);
+        std::size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
+        if (end != std::string_view::npos && bytes[end] == '\r' && next < bytes.size() && bytes[next] == '\n')
+            ++next;
+        std::string_view raw = bytes.substr(start, next - start);
+        std::string_view line =
+            bytes.substr(start, (end == std::string_view::npos ? bytes.size() : end) - start);
+        start = next;
         if (line.empty())
             continue;
-        if (line.size() >= fw::TextInputStream::kMaxLineBytes) {
-            damaged(number, line, "longer than a line may be");
-            continue;
-        }
         std::vector<std::string_view> fields = fw::SplitFields(line, "\t");
         if (fields.size() != 3) {
-            damaged(number, line, "not three fields separated by tabs");
+            damaged(number, raw, "not three fields separated by tabs");
             continue;
         }
         Shortcut shortcut;
         std::string keys;
         if (!UnescapeField(fields[0], &keys) || !UnescapeField(fields[1], &shortcut.folder) ||
             !UnescapeField(fields[2], &shortcut.relative)) {
-            damaged(number, line, "a malformed escape (\\ not followed by \\, t, n, r or two hex digits)");
+            damaged(number, raw, "a malformed escape (\\ not followed by \\, t, n, r or two hex digits)");
             continue;
         }
         shortcut.keys = checkKeys(keys);
         if (shortcut.keys.empty()) {
-            damaged(number, line, "the first field is not one key combination");
+            damaged(number, raw, "the first field is not one key combination");
             continue;
         }
         if (shortcut.folder.empty() || shortcut.folder[0] != '/' ||
             shortcut.folder.find('\0') != std::string::npos) {
-            damaged(number, line, "the script folder is not an absolute path");
+            damaged(number, raw, "the script folder is not an absolute path");
             continue;
         }
         if (!UsableRelativePath(shortcut.relative)) {
-            damaged(number, line, "the script path is not a name, or a folder's name and a name");
+            damaged(number, raw, "the script path is not a name, or a folder's name and a name");
             continue;
         }
         if (!table.KeysOf(shortcut.folder, shortcut.relative).empty()) {
-            damaged(number, line, "the script has a shortcut on an earlier line");
+            damaged(number, raw, "the script has a shortcut on an earlier line");
             continue;
         }
         if (!table.ScriptOf(shortcut.folder, shortcut.keys).empty()) {
-            damaged(number, line, "the keys run another script of the folder on an earlier line");
+            damaged(number, raw, "the keys run another script of the folder on an earlier line");
             continue;
         }
-        table.m_entries.push_back(std::move(shortcut));
+        table.Add(std::move(shortcut));
     }
-    input->Close();
     return table;
 }
 
 bool ShortcutTable::Write(fw::FolderItem& file, std::string* why) const {
+    if (!Whole()) {
+        if (why)
+            *why = "not replaced, since " + m_notWhole;
+        return false;
+    }
     fw::TextOutputStreamRef output = file.CreateTextFile(why);
     if (!output)
         return false;
     for (const Shortcut& shortcut : m_entries)
         output->WriteLine(Line(shortcut));
-    for (const std::string& line : m_unread)
-        output->WriteLine(line);
+    for (const std::string& raw : m_unread) {
+        // As it was, its line break included; only the file's last line can lack one.
+        if (!raw.empty() && (raw.back() == '\n' || raw.back() == '\r'))
+            output->Write(raw);
+        else
+            output->WriteLine(raw);
+    }
     return output->Close(why);
 }
 
@@ -243,19 +260,13 @@ std::vector<Shortcut> ShortcutTable::InFolder(std::string_view folder) const {
 }
 
 std::string ShortcutTable::KeysOf(std::string_view folder, std::string_view relative) const {
-    for (const Shortcut& shortcut : m_entries) {
-        if (shortcut.folder == folder && shortcut.relative == relative)
-            return shortcut.keys;
-    }
-    return {};
+    auto found = m_byScript.find(IndexKey(folder, relative));
+    return found == m_byScript.end() ? std::string() : m_entries[found->second].keys;
 }
 
 std::string ShortcutTable::ScriptOf(std::string_view folder, std::string_view keys) const {
-    for (const Shortcut& shortcut : m_entries) {
-        if (shortcut.folder == folder && shortcut.keys == keys)
-            return shortcut.relative;
-    }
-    return {};
+    auto found = m_byKeys.find(IndexKey(folder, keys));
+    return found == m_byKeys.end() ? std::string() : m_entries[found->second].relative;
 }
 
 std::string ShortcutTable::Assign(const std::string& folder, const std::string& relative,
@@ -268,14 +279,33 @@ std::string ShortcutTable::Assign(const std::string& folder, const std::string& 
             previousOwner = shortcut.relative;
         return shortcut.keys == keys || shortcut.relative == relative;
     });
-    m_entries.push_back(Shortcut{keys, folder, relative});
+    Reindex();
+    Add(Shortcut{keys, folder, relative});
     return previousOwner;
 }
 
 bool ShortcutTable::Remove(std::string_view folder, std::string_view relative) {
-    return std::erase_if(m_entries, [&](const Shortcut& shortcut) {
-               return shortcut.folder == folder && shortcut.relative == relative;
-           }) > 0;
+    bool removed = std::erase_if(m_entries, [&](const Shortcut& shortcut) {
+                       return shortcut.folder == folder && shortcut.relative == relative;
+                   }) > 0;
+    if (removed)
+        Reindex();
+    return removed;
+}
+
+void ShortcutTable::Add(Shortcut shortcut) {
+    m_byScript[IndexKey(shortcut.folder, shortcut.relative)] = m_entries.size();
+    m_byKeys[IndexKey(shortcut.folder, shortcut.keys)] = m_entries.size();
+    m_entries.push_back(std::move(shortcut));
+}
+
+void ShortcutTable::Reindex() {
+    std::vector<Shortcut> entries = std::move(m_entries);
+    m_entries.clear();
+    m_byScript.clear();
+    m_byKeys.clear();
+    for (Shortcut& shortcut : entries)
+        Add(std::move(shortcut));
 }
 
 } // namespace korvane::settings

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace korvane::settings {
@@ -43,19 +44,32 @@ public:
     // Gives the toolkit's canonical text of a key combination, or the empty text when `keys` is not
     // one key combination. Lines whose keys it refuses are damaged.
     using KeysCheck = std::function<std::string(std::string_view keys)>;
+    // Asked now and then while a file is read; true stops the reading (the program is quitting).
+    using StopCheck = std::function<bool()>;
 
-    // Reads the file. A file that does not exist gives an empty table; one that cannot be read gives
-    // an empty table and the reason in `why`. A damaged line (not three fields, a malformed escape,
-    // keys that are no key combination, a folder path that is not absolute, a script path that names
-    // no script of the folder, a script or keys that an earlier line of the same folder already has)
-    // is skipped with one text in `problems`, which names the line by its number; such lines are
-    // kept as they were and written back with the table.
+    // At most this much of a file is read; a file beyond it is not replaced.
+    static constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
+
+    // Reads the file, in time linear in its size. A file that does not exist gives an empty table;
+    // one that cannot be read gives an empty table and the reason in `why`. A damaged line (not three
+    // fields, a malformed escape, keys that are no key combination, a folder path that is not
+    // absolute, a script path that names no script of the folder, a script or keys that an earlier
+    // line of the same folder already has) is skipped with one text in `problems`, which names the
+    // line by its number; such lines are kept byte for byte, with the line break they ended in, and
+    // written back with the table. A file larger than kMaxFileBytes gives the lines that lie whole
+    // within that size, never one cut at the limit, and the reason in `why`; such a table, like one
+    // whose file could not be read or whose reading `stop` cut short, is not whole.
     static ShortcutTable Read(const fw::FolderItem& file, const KeysCheck& checkKeys,
-                              std::vector<std::string>* problems, std::string* why = nullptr);
+                              std::vector<std::string>* problems, std::string* why = nullptr,
+                              const StopCheck& stop = nullptr);
 
     // Replaces the file with the table's lines in one step. False, with the reason in `why`, when it
-    // could not be written whole; the old file is then left as it was.
+    // could not be written whole, or when the table was not read whole from the file (writing it
+    // would lose what was not read); the old file is then left as it was.
     bool Write(fw::FolderItem& file, std::string* why) const;
+
+    // False when the table holds less than its file did (see Read).
+    bool Whole() const { return m_notWhole.empty(); }
 
     const std::vector<Shortcut>& Entries() const { return m_entries; }
     // The shortcuts of one script folder, in the order of the file.
@@ -72,8 +86,15 @@ public:
     bool Remove(std::string_view folder, std::string_view relative);
 
 private:
+    void Add(Shortcut shortcut);
+    void Reindex();
+
     std::vector<Shortcut> m_entries;
-    std::vector<std::string> m_unread; // damaged lines, as they were in the file
+    std::vector<std::string> m_unread; // damaged lines, byte for byte with their line breaks
+    // The entries by folder and script, and by folder and keys: what each lookup needs, in one step.
+    std::unordered_map<std::string, std::size_t> m_byScript;
+    std::unordered_map<std::string, std::size_t> m_byKeys;
+    std::string m_notWhole; // why the table holds less than its file; empty when it holds it all
 };
 
 } // namespace korvane::settings

@@ -1,10 +1,13 @@
 // Frames, the private socket folder and the palette's side of a request to the host.
 #include "platform/linux/HostLink.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -51,6 +54,28 @@ bool UsableFolder(const std::string& path, bool create, std::string* why) {
         return false;
     }
     return true;
+}
+
+// The private folder in `base` whose name is `prefix` and six letters or digits (as mkdtemp makes
+// them) that comes first by name; nothing when there is none.
+std::optional<std::string> FirstPrivateFolder(const std::string& base, const std::string& prefix) {
+    DIR* dir = ::opendir(base.c_str());
+    if (dir == nullptr)
+        return std::nullopt;
+    std::optional<std::string> first;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix ||
+            !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+            continue;
+        std::string path = base + "/" + std::string(name);
+        std::string ignored;
+        if ((!first || path < *first) && UsableFolder(path, false, &ignored))
+            first = path;
+    }
+    ::closedir(dir);
+    return first;
 }
 
 // Waits until `fd` is ready for `events` or the deadline passes; false on timeout or error, and when
@@ -127,27 +152,59 @@ Taken TakeFrame(std::string_view buffer) {
     return taken;
 }
 
-std::optional<std::string> PrivateFolder(bool create, std::string* why) {
+std::optional<std::string> PrivateFolder(bool create, std::string* why, std::string* notice) {
     std::string ignored;
     std::string& reason = why ? *why : ignored;
+    // Where the folder goes: the user's runtime folder when it is private itself (else the folder
+    // inside it could be swapped), else /tmp.
+    std::string base = "/tmp";
+    std::string name = "korvane-" + std::to_string(::geteuid());
+    std::string runtimeRefused;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime != nullptr && runtime[0] == '/') {
-        // The runtime folder itself must be private too, or the folder inside it could be swapped.
-        if (!UsableFolder(runtime, false, &reason))
-            return std::nullopt;
-        std::string folder = std::string(runtime) + "/korvane";
-        if (!UsableFolder(folder, create, &reason))
-            return std::nullopt;
+        if (UsableFolder(runtime, false, &runtimeRefused)) {
+            base = runtime;
+            name = "korvane";
+        } else {
+            runtimeRefused = "XDG_RUNTIME_DIR is not used: " + runtimeRefused;
+        }
+    }
+    std::string folder = base + "/" + name;
+    struct stat info {};
+    if (!create && ::lstat(folder.c_str(), &info) != 0 && errno == ENOENT) {
+        reason = Errno(folder); // none made yet: nothing runs there
+        return std::nullopt;
+    }
+    std::string refused;
+    if (UsableFolder(folder, create, &refused)) {
+        if (notice != nullptr && !runtimeRefused.empty())
+            *notice = runtimeRefused + "; using " + folder;
         return folder;
     }
-    std::string folder = "/tmp/korvane-" + std::to_string(::geteuid());
-    if (!UsableFolder(folder, create, &reason))
+    // Another user's folder, a link, or a folder open to others is never used: a fresh one of this
+    // user's own beside it is, the same for every later start as the first of its kind by name.
+    std::optional<std::string> fresh = FirstPrivateFolder(base, name + "-");
+    if (!fresh && create) {
+        std::string pattern = base + "/" + name + "-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            reason = refused + "; " + Errno("cannot make a private folder in " + base);
+            return std::nullopt;
+        }
+        fresh = FirstPrivateFolder(base,
+                                   name + "-"); // one made at the same moment by another start may come first
+    }
+    if (!fresh) {
+        reason = refused;
         return std::nullopt;
-    return folder;
+    }
+    if (notice != nullptr)
+        *notice = (runtimeRefused.empty() ? std::string() : runtimeRefused + "; ") + refused + "; using " +
+                  *fresh + " instead";
+    return fresh;
 }
 
-std::optional<std::string> SocketPath(bool create, std::string* why) {
-    std::optional<std::string> folder = PrivateFolder(create, why);
+std::optional<std::string> SocketPath(bool create, std::string* why, std::string* notice) {
+    std::optional<std::string> folder = PrivateFolder(create, why, notice);
     if (!folder)
         return std::nullopt;
     return *folder + "/host.sock";

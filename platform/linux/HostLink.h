@@ -10,8 +10,7 @@
 // arrive as sent; only NUL is refused. A reply's payload is 'K' followed by the result text, or 'E'
 // followed by why the request was refused. One connection carries one request and its reply.
 //
-// The socket lives in a folder that only the user can enter: $XDG_RUNTIME_DIR/korvane, else
-// /tmp/korvane-<uid>; the folder must be the user's own, not a symbolic link, mode 0700.
+// The socket lives in a folder that only the user can enter: PrivateFolder() below.
 #pragma once
 
 #include <cstddef>
@@ -40,12 +39,17 @@ struct Taken {
 // The first frame at the start of `buffer`, if it is all there.
 Taken TakeFrame(std::string_view buffer);
 
-// The private folder for the socket and the journal: made when `create` and missing, and checked
-// (a folder, not a link, owned by the user, no access for anyone else) either way. nullopt with the
-// reason in `why` when it cannot be used.
-std::optional<std::string> PrivateFolder(bool create, std::string* why);
+// This user's private folder for the host's socket and journal and the palette's own socket and
+// lock: $XDG_RUNTIME_DIR/korvane (when $XDG_RUNTIME_DIR is a private folder itself), else
+// /tmp/korvane-<uid>; made when `create` and missing, and used only when it is a folder, not a link,
+// owned by the user and closed to everyone else. When that one cannot be used (another user made it
+// first, it is open to others, something else is in its place), a fresh private folder beside it,
+// "<that name>-XXXXXX", is used instead (made when `create` and there is none yet; the first of them
+// by name when there are several, so that every program of the user finds the same one), and
+// `notice` says so. nullopt with the reason in `why` when there is no usable folder.
+std::optional<std::string> PrivateFolder(bool create, std::string* why, std::string* notice = nullptr);
 // PrivateFolder() + "/host.sock".
-std::optional<std::string> SocketPath(bool create, std::string* why);
+std::optional<std::string> SocketPath(bool create, std::string* why, std::string* notice = nullptr);
 
 // Why a request got no reply text, in kinds the palette can tell the user apart.
 struct Failure {

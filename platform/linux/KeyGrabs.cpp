@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QKeySequence>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <X11/keysym.h>
 #include <cstdlib>
 #include <iostream>
@@ -149,6 +150,9 @@ void KeyGrabs::Drop(bool fromNotifier) {
         xcb_disconnect(m_connection); // the server gives back whatever the connection held
     m_connection = nullptr;
     m_held.clear();
+    m_waiting.clear();
+    if (m_retry)
+        m_retry->stop();
 }
 
 void KeyGrabs::ReadModifierMasks() {
@@ -276,26 +280,23 @@ std::vector<KeyGrabFailure> KeyGrabs::Grab(const std::vector<std::string>& keys,
             failures.push_back({k, why});
             continue;
         }
-        std::vector<Held> taken;
-        int error = 0;
-        for (const Held& held : wanted) {
-            error = GrabOne(held);
-            if (error != 0)
-                break;
-            taken.push_back(held);
+        int error = GrabAll(wanted);
+        if (error == kBadAccess) {
+            failures.push_back({k, "another program has taken it", true});
+            m_waiting.push_back(k);
+        } else if (error != 0) {
+            failures.push_back({k, "the X server refused it (error " + std::to_string(error) + ")"});
         }
-        if (error != 0) {
-            for (const Held& held : taken)
-                UngrabOne(held);
-            if (error == kBadAccess)
-                failures.push_back({k, "another program has taken it", true});
-            else
-                failures.push_back({k, "the X server refused it (error " + std::to_string(error) + ")"});
-            continue;
-        }
-        m_held.insert(m_held.end(), taken.begin(), taken.end());
     }
     xcb_flush(m_connection);
+    if (!m_waiting.empty() && QCoreApplication::instance() != nullptr) {
+        if (!m_retry) {
+            m_retry = std::make_unique<QTimer>();
+            m_retry->setInterval(kRetryMs);
+            QObject::connect(m_retry.get(), &QTimer::timeout, m_retry.get(), [this] { Retry(); });
+        }
+        m_retry->start();
+    }
     // Waiting for the answers may have read events too, which the descriptor will not announce again.
     if (m_notifier)
         QMetaObject::invokeMethod(
@@ -303,7 +304,42 @@ std::vector<KeyGrabFailure> KeyGrabs::Grab(const std::vector<std::string>& keys,
     return failures;
 }
 
+int KeyGrabs::GrabAll(const std::vector<Held>& wanted) {
+    std::vector<Held> taken;
+    for (const Held& held : wanted) {
+        if (int error = GrabOne(held); error != 0) {
+            for (const Held& each : taken)
+                UngrabOne(each);
+            return error;
+        }
+        taken.push_back(held);
+    }
+    m_held.insert(m_held.end(), taken.begin(), taken.end());
+    return 0;
+}
+
+void KeyGrabs::Retry() {
+    if (m_waiting.empty() || m_connection == nullptr || xcb_connection_has_error(m_connection) != 0) {
+        m_retry->stop();
+        return;
+    }
+    std::erase_if(m_waiting, [this](const std::string& keys) {
+        std::string why;
+        std::vector<Held> wanted = Resolve(keys, &why);
+        return wanted.empty() || GrabAll(wanted) != kBadAccess;
+    });
+    xcb_flush(m_connection);
+    if (m_waiting.empty())
+        m_retry->stop();
+    if (m_notifier)
+        QMetaObject::invokeMethod(
+            m_notifier.get(), [this] { ReadEvents(); }, Qt::QueuedConnection);
+}
+
 void KeyGrabs::Release() {
+    m_waiting.clear();
+    if (m_retry)
+        m_retry->stop();
     if (m_connection == nullptr)
         return;
     for (const Held& held : m_held)

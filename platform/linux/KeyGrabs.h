@@ -14,6 +14,7 @@
 struct xcb_connection_t;
 struct _XCBKeySymbols;
 class QSocketNotifier;
+class QTimer;
 
 namespace fw::linuxplatform {
 
@@ -24,7 +25,12 @@ public:
     KeyGrabs(const KeyGrabs&) = delete;
     KeyGrabs& operator=(const KeyGrabs&) = delete;
 
-    // As Platform::GrabKeys: gives back what was held, then takes each combination.
+    // How often combinations that another program held are asked for again while they are wanted:
+    // the server tells no one when a grab is let go.
+    static constexpr int kRetryMs = 2000;
+
+    // As Platform::GrabKeys: gives back what was held, then takes each combination; those another
+    // program holds are taken later, once it has let them go.
     std::vector<KeyGrabFailure> Grab(const std::vector<std::string>& keys,
                                      std::function<void(const std::string&)> pressed);
     // As Platform::ReleaseKeys.
@@ -47,6 +53,11 @@ private:
     int GrabOne(const Held& held);
     void UngrabOne(const Held& held);
     void ReadEvents();
+    // Takes what waits for another program to let it go, where it now can.
+    void Retry();
+    // Grabs each of the combination's keys; the X error code of the first that failed (the others
+    // given back), or 0.
+    int GrabAll(const std::vector<Held>& wanted);
 
     xcb_connection_t* m_connection = nullptr;
     _XCBKeySymbols* m_symbols = nullptr;
@@ -57,6 +68,8 @@ private:
     std::function<void(const std::string&)> m_pressed;
     std::map<std::uint8_t, std::uint32_t> m_releasedAt; // per key: the time of its last release
     bool m_reportedFailure = false;
+    std::vector<std::string> m_waiting; // combinations another program held when they were asked for
+    std::unique_ptr<QTimer> m_retry;
 };
 
 } // namespace fw::linuxplatform

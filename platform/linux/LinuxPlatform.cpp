@@ -6,6 +6,7 @@
 #include "framework/Platform.h"
 #include "framework/Process.h"
 #include "framework/QtDialogs.h"
+#include "framework/Text.h"
 #include "platform/Native.h"
 #include "platform/linux/KeyGrabs.h"
 #include "platform/linux/ProcessStart.h"
@@ -18,8 +19,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QFile>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -64,7 +65,7 @@ public:
             std::cerr << "korvane: could not launch " << path << std::endl;
     }
 
-    bool ClaimSingleInstance(std::function<void()> comeForward) override {
+    InstanceClaim ClaimSingleInstance(std::function<void()> comeForward) override {
         return m_instance.Claim(std::move(comeForward));
     }
 
@@ -112,8 +113,16 @@ public:
     }
 
     void SetClipboardText(const std::string& text) override {
-        QGuiApplication::clipboard()->setText(
-            QFile::decodeName(QByteArray(text.data(), static_cast<qsizetype>(text.size()))));
+        QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+        if (IsUtf8(text)) {
+            QGuiApplication::clipboard()->setText(QString::fromUtf8(bytes));
+            return;
+        }
+        // As text, the toolkit would turn each byte that is not UTF-8 into U+FFFD, a path to no file:
+        // the plain text goes as the bytes themselves (on X11 also as UTF8_STRING and STRING).
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("text/plain"), bytes);
+        QGuiApplication::clipboard()->setMimeData(data);
     }
 
     void WatchQuitRequests(std::function<void()> quit) override { m_quitSignals.emplace(std::move(quit)); }

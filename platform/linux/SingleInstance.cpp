@@ -1,5 +1,6 @@
-// The lock is an flock on "palette.lock", which the kernel lets go when the process ends however it
-// ends; so a socket file left by a crashed palette is known to be stale and is replaced.
+// The lock is an flock on the private folder itself, which the kernel lets go when the process ends
+// however it ends; so a socket file left by a crashed palette is known to be stale and is replaced.
+// Nothing in the folder can take the lock's place: no file there, a folder or a link, turns it off.
 #include "platform/linux/SingleInstance.h"
 
 #include "platform/linux/HostLink.h"
@@ -30,17 +31,27 @@ bool Address(const std::string& path, sockaddr_un& address) {
     return true;
 }
 
-// Asks the running palette to come forward; false when nobody listens.
-bool Knock(const std::string& path) {
+enum class Knocked { Yes, NotListening, Full, Failed };
+
+// Asks the running palette to come forward, without waiting: a palette that is stopped leaves its
+// socket's queue full, and a blocking connect would wait for as long as it stays stopped.
+Knocked Knock(const std::string& path) {
     sockaddr_un address;
     if (!Address(path, address))
-        return false;
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        return Knocked::Failed;
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
-        return false;
-    bool reached = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        return Knocked::Failed;
+    int result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    int error = errno;
     ::close(fd);
-    return reached;
+    if (result == 0)
+        return Knocked::Yes;
+    if (error == EAGAIN || error == EWOULDBLOCK)
+        return Knocked::Full;
+    if (error == ENOENT || error == ECONNREFUSED)
+        return Knocked::NotListening;
+    return Knocked::Failed;
 }
 
 } // namespace
@@ -55,32 +66,40 @@ SingleInstance::~SingleInstance() {
         ::close(m_lock);
 }
 
-bool SingleInstance::Claim(std::function<void()> knocked) {
+Platform::InstanceClaim SingleInstance::Claim(std::function<void()> knocked) {
+    using Claim = Platform::InstanceClaim;
     std::string why;
-    std::optional<std::string> folder = korvane::hostlink::PrivateFolder(true, &why);
+    std::string notice;
+    std::optional<std::string> folder = korvane::hostlink::PrivateFolder(true, &why, &notice);
     if (!folder) {
         std::cerr << "korvane: cannot tell whether another palette runs: " << why << std::endl;
-        return true;
+        return Claim::Ours;
     }
+    if (!notice.empty())
+        std::cerr << "korvane: " << notice << std::endl;
     m_socketPath = *folder + "/palette.sock";
-    std::string lockPath = *folder + "/palette.lock";
-    m_lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    m_lock = ::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (m_lock < 0) {
-        std::cerr << "korvane: cannot tell whether another palette runs: " << lockPath << ": "
+        std::cerr << "korvane: cannot tell whether another palette runs: " << *folder << ": "
                   << std::strerror(errno) << std::endl;
-        return true;
+        return Claim::Ours;
     }
     if (::flock(m_lock, LOCK_EX | LOCK_NB) != 0) {
         ::close(m_lock);
         m_lock = -1;
-        // The other palette may still be starting: give it a moment to listen.
-        for (int attempt = 0; attempt < 40; ++attempt) {
-            if (Knock(m_socketPath))
-                return false;
+        // The other palette may still be starting, or be too busy or stopped to take knocks.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kKnockForMs);
+        Knocked last = Knocked::Failed;
+        while (std::chrono::steady_clock::now() < deadline) {
+            last = Knock(m_socketPath);
+            if (last == Knocked::Yes)
+                return Claim::Forwarded;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        std::cerr << "korvane: another palette runs but does not answer" << std::endl;
-        return false;
+        std::cerr << "korvane: another palette runs but "
+                  << (last == Knocked::Full ? "takes no requests (is it stopped?)" : "does not answer")
+                  << "; giving up after " << kKnockForMs / 1000 << " s" << std::endl;
+        return Claim::NoAnswer;
     }
 
     ::unlink(m_socketPath.c_str()); // left by a palette that is gone: the lock was free
@@ -94,7 +113,7 @@ bool SingleInstance::Claim(std::function<void()> knocked) {
         if (m_listener >= 0)
             ::close(m_listener);
         m_listener = -1;
-        return true;
+        return Claim::Ours;
     }
     m_notifier = new QSocketNotifier(m_listener, QSocketNotifier::Read);
     QObject::connect(m_notifier, &QSocketNotifier::activated, m_notifier, [this, knocked] {
@@ -106,7 +125,7 @@ bool SingleInstance::Claim(std::function<void()> knocked) {
         if (any && knocked)
             knocked();
     });
-    return true;
+    return Claim::Ours;
 }
 
 } // namespace fw::linuxplatform

@@ -344,6 +344,8 @@ TEST_F(HostLinkTest, ManyUnfinishedRequestsDoNotGrowTheHost) {
     EXPECT_EQ(version, "14.0.0") << "the host did not answer while they waited";
 }
 
+// A socket folder that is not the user's private one (squatted, open to others, a link) is never
+// used: the host and the palette both take the same fresh private folder instead, and find each other.
 TEST_F(HostLinkTest, TheSocketFolderMustBePrivate) {
     struct Case {
         const char* what;
@@ -364,15 +366,19 @@ TEST_F(HostLinkTest, TheSocketFolderMustBePrivate) {
         {"a file", [](const std::string& folder) { std::ofstream(folder) << "x"; }},
     };
     for (const Case& c : cases) {
-        std::filesystem::remove_all(runtime / "korvane");
+        for (const auto& entry : std::filesystem::directory_iterator(runtime.path()))
+            std::filesystem::remove_all(entry.path());
         c.prepare(runtime / "korvane");
-        std::string why;
-        EXPECT_FALSE(hostlink::SocketPath(true, &why).has_value()) << c.what;
-        EXPECT_FALSE(why.empty()) << c.what;
-        fw::ProcessResult host = fw::RunProcess(KORVANE_HOST_PATH, {"--journal", journal()}, 20000);
-        EXPECT_NE(host.exitCode, 0) << c.what << ": the host started on a folder that is not private";
+        startHost();
+        EXPECT_EQ(program->Bridge().Call("getAiVer"), "14.0.0") << c.what;
+        std::optional<std::string> socket = hostlink::SocketPath(false, nullptr);
+        ASSERT_TRUE(socket.has_value()) << c.what;
+        EXPECT_EQ(socket->rfind(runtime / "korvane-", 0), 0u) << c.what << ": " << *socket;
+        EXPECT_FALSE(std::filesystem::exists(runtime / "elsewhere/host.sock")) << c.what;
+        stopHost(SIGTERM);
     }
-    std::filesystem::remove_all(runtime / "korvane");
+    for (const auto& entry : std::filesystem::directory_iterator(runtime.path()))
+        std::filesystem::remove_all(entry.path());
     ASSERT_TRUE(hostlink::SocketPath(true, nullptr).has_value());
     struct stat info {};
     ASSERT_EQ(::stat((runtime / "korvane").c_str(), &info), 0);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 #include <xcb/xcb.h>
@@ -134,6 +135,32 @@ TEST(KeyGrabs, AHeldKeyRunsOnceThoughTheServerRepeatsIt) {
     ASSERT_TRUE(Press("F7"));
     EXPECT_TRUE(WaitFor([&] { return !pressed.empty() && pressed.back() == "F7"; }));
     EXPECT_EQ(pressed, (std::vector<std::string>{"F8", "F7"}));
+}
+
+// A combination another program holds is not lost for good: once that program lets it go, it is the
+// program's within a few seconds, while still wanted, without being asked for again.
+TEST(KeyGrabs, ACombinationLetGoByAnotherProgramIsTakenWhileStillWanted) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    auto other = std::make_unique<OtherClient>();
+    ASSERT_TRUE(other->Grab(XK_l));
+    fw::linuxplatform::KeyGrabs grabs;
+    std::vector<std::string> pressed;
+    std::vector<fw::KeyGrabFailure> failures =
+        grabs.Grab({"Ctrl+Alt+L"}, [&](const std::string& keys) { pressed.push_back(keys); });
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_TRUE(failures[0].takenByAnother);
+
+    other.reset(); // it ends, and the server lets its grabs go
+    QDeadlineTimer deadline(3 * fw::linuxplatform::KeyGrabs::kRetryMs + 2000);
+    while (pressed.empty() && !deadline.hasExpired()) {
+        ASSERT_TRUE(Press("ctrl+alt+l"));
+        QDeadlineTimer pause(500);
+        while (pressed.empty() && !pause.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    EXPECT_EQ(pressed, std::vector<std::string>{"Ctrl+Alt+L"});
+    OtherClient third;
+    EXPECT_FALSE(third.Grab(XK_l)) << "the program does not hold it";
 }
 
 } // namespace

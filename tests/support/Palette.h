@@ -208,9 +208,9 @@ public:
     void Launch(const fw::FolderItem& item, bool activate) override {
         m_world.journal.push_back(std::string("launch ") + item.AbsolutePath() + (activate ? " front" : ""));
     }
-    bool ClaimSingleInstance(std::function<void()> comeForward) override {
+    InstanceClaim ClaimSingleInstance(std::function<void()> comeForward) override {
         m_world.comeForward = std::move(comeForward);
-        return !m_world.anotherPaletteRuns;
+        return m_world.anotherPaletteRuns ? InstanceClaim::Forwarded : InstanceClaim::Ours;
     }
     void ShowInFileManager(const std::string& path) override {
         m_world.journal.push_back("filemanager " + path);

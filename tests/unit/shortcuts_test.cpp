@@ -3,8 +3,13 @@
 #include "settings/Shortcuts.h"
 #include "tests/support/TempDir.h"
 
+#include <csignal>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace korvane::test {
 namespace {
@@ -38,13 +43,13 @@ TEST(ShortcutFields, EscapeWhatAPersonCannotReadOrWouldBreakTheLineAndNothingEls
         {"a\tb\nc\rd\\e", "a\\tb\\nc\\rd\\\\e"},
         {std::string("nul\0x", 5), "nul\\x00x"},
         {"\x01\x1f\x7f", "\\x01\\x1F\\x7F"},
-        {"\xff\xfe", "\\xFF\\xFE"},                   // never UTF-8
-        {"caf\xc3", "caf\\xC3"},                      // a sequence cut short at the end
-        {"\xc3(", "\\xC3("},                          // a lead byte without its continuation
-        {"\xc0\xaf", "\\xC0\\xAF"},                   // an overlong "/"
-        {"\xed\xa0\x80", "\\xED\\xA0\\x80"},          // a surrogate
-        {"\xf4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"}, // above U+10FFFF
-        {"\xc2\x85", "\\xC2\\x85"},                   // U+0085, a C1 control
+        {"\xff\xfe", "\\xFF\\xFE"},                               // never UTF-8
+        {"caf\xc3", "caf\\xC3"},                                  // a sequence cut short at the end
+        {"\xc3(", "\\xC3("},                                      // a lead byte without its continuation
+        {"\xc0\xaf", "\\xC0\\xAF"},                               // an overlong "/"
+        {"\xed\xa0\x80", "\\xED\\xA0\\x80"},                      // a surrogate
+        {"\xf4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},             // above U+10FFFF
+        {"\xc2\x85", "\\xC2\\x85"},                               // U+0085, a C1 control
         {"\xc2\xa0\xf0\x9f\x98\x80", "\xc2\xa0\xf0\x9f\x98\x80"}, // NBSP and an emoji stay
         {"\\x41", "\\\\x41"},                                     // a backslash that looks like an escape
     };
@@ -94,19 +99,19 @@ TEST_F(ShortcutsFile, AnyPathReadsBackByteForByte) {
 
 TEST_F(ShortcutsFile, DamagedLinesAreSkippedOneProblemEachAndKeptForTheNextWrite) {
     const std::string damaged[] = {
-        "Ctrl+Alt+K\t/s\ttwo\ttabs too many",  // line 2
-        "Ctrl+Alt+L\t/s",                      // line 3
-        "Ctrl+Alt+M\t/s\tbad\\qescape.jsx",    // line 4
-        "Ctrl+Alt+\t/s\tno key.jsx",           // line 5
-        "Ctrl+K, Ctrl+J\t/s\ttwo chords.jsx",  // line 6
-        "Ctrl+Alt+N\trelative/folder\ta.jsx",  // line 7
-        "Ctrl+Alt+O\t/s\t/abs.jsx",            // line 8
-        "Ctrl+Alt+P\t/s\tone/two/three.jsx",   // line 9
-        "Ctrl+Alt+Q\t/s\t../up.jsx",           // line 10
-        "Ctrl+Alt+R\t/s\ta.jsx",               // line 11: a.jsx has keys on line 1
-        "ctrl+alt+j\t/s\tb.jsx",               // line 12: the keys of line 1, spelt otherwise
-        "Ctrl+Alt+S\t/s\tnul\\x00.jsx",        // line 13
-        "Ctrl\t/s\tmodifier alone.jsx",        // line 14
+        "Ctrl+Alt+K\t/s\ttwo\ttabs too many", // line 2
+        "Ctrl+Alt+L\t/s",                     // line 3
+        "Ctrl+Alt+M\t/s\tbad\\qescape.jsx",   // line 4
+        "Ctrl+Alt+\t/s\tno key.jsx",          // line 5
+        "Ctrl+K, Ctrl+J\t/s\ttwo chords.jsx", // line 6
+        "Ctrl+Alt+N\trelative/folder\ta.jsx", // line 7
+        "Ctrl+Alt+O\t/s\t/abs.jsx",           // line 8
+        "Ctrl+Alt+P\t/s\tone/two/three.jsx",  // line 9
+        "Ctrl+Alt+Q\t/s\t../up.jsx",          // line 10
+        "Ctrl+Alt+R\t/s\ta.jsx",              // line 11: a.jsx has keys on line 1
+        "ctrl+alt+j\t/s\tb.jsx",              // line 12: the keys of line 1, spelt otherwise
+        "Ctrl+Alt+S\t/s\tnul\\x00.jsx",       // line 13
+        "Ctrl\t/s\tmodifier alone.jsx",       // line 14
     };
     std::string content = "Ctrl+Alt+J\t/s\ta.jsx\n";
     for (const std::string& line : damaged)
@@ -150,6 +155,148 @@ TEST_F(ShortcutsFile, AMissingFileIsAnEmptyTableAndAnUnreadableOneSaysWhy) {
     struct stat st {};
     ASSERT_EQ(::stat((dir / "korvane-shortcuts").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+// A file larger than the reader takes: the line the limit cuts is never acted on, and the file is
+// never replaced by the part that was read.
+TEST_F(ShortcutsFile, AFileOverTheLimitIsUsedOnlyWhereWholeAndNeverSavedOver) {
+    const std::string first = "Ctrl+Alt+J\t/s\ta.jsx\n";
+    const std::string crossing = "Ctrl+Alt+K\t/s\tb.jsx\n";
+    std::string content = first;
+    // Blank lines up to where the limit falls inside "b.jsx", after "b.js".
+    content.append(ShortcutTable::kMaxFileBytes - content.size() - (crossing.size() - 2), '\n');
+    content += crossing + "Ctrl+Alt+L\t/s\tc.jsx\n";
+    dir.file("korvane-shortcuts", content);
+
+    std::string why;
+    ShortcutTable table = read(nullptr, &why);
+    EXPECT_EQ(table.Entries(), (std::vector<Shortcut>{{"Ctrl+Alt+J", "/s", "a.jsx"}}));
+    EXPECT_EQ(table.ScriptOf("/s", "Ctrl+Alt+K"), "");
+    EXPECT_NE(why, "");
+    EXPECT_FALSE(table.Whole());
+
+    table.Assign("/s", "d.jsx", "F6");
+    fw::FolderItem target = file();
+    why.clear();
+    EXPECT_FALSE(table.Write(target, &why));
+    EXPECT_NE(why, "");
+    EXPECT_TRUE(text() == content) << "the file was replaced";
+}
+
+TEST_F(ShortcutsFile, DamagedLinesGoBackByteForByteWithTheirLineBreaks) {
+    const std::string damaged[] = {
+        "Ctrl+Alt+K\t/s\t" + std::string(100 * 1024, 'x') + "\ttoo many fields\n", // longer than a text line
+        "Ctrl+Alt+L\t/s\r\n",                                                      // its CR too
+        "Ctrl+Alt+M\t/s\tbad\\qescape.jsx\r",                                      // a lone CR ends it
+        "not a shortcut at all",                                                   // the last, no line break
+    };
+    std::string content = "Ctrl+Alt+J\t/s\ta.jsx\n";
+    for (const std::string& line : damaged)
+        content += line;
+    dir.file("korvane-shortcuts", content);
+    std::vector<std::string> problems;
+    ShortcutTable table = read(&problems);
+    EXPECT_EQ(problems.size(), std::size(damaged));
+
+    table.Assign("/s", "c.jsx", "F6");
+    write(table);
+    std::string expected = "Ctrl+Alt+J\t/s\ta.jsx\nF6\t/s\tc.jsx\n";
+    for (const std::string& line : damaged)
+        expected += line;
+    EXPECT_TRUE(text() == expected + "\n") << "the damaged lines did not come back as they were";
+}
+
+// Whatever a file holds, reading it, writing the table and reading that gives the same table, and
+// writing it again gives the same bytes: nothing the reader takes is written in a form it refuses.
+TEST_F(ShortcutsFile, LoadSaveLoadGivesTheSameTable) {
+    std::vector<std::string> files = {
+        "Ctrl+Alt+\\x00\t/s\ta.jsx\n", // keys ending in NUL
+        "Ctrl+Alt+\\x01\t/s\ta.jsx\n",
+        "Ctrl+\\t\t/s\ta.jsx\n",
+        "Ctrl+Alt+\\xC2\\x85\t/s\ta.jsx\n",
+        "Ctrl+Alt+\\x7F\t/s\ta.jsx\n",
+        "Ctrl+Alt+J\t/s\ta.jsx\nctrl+alt+j\t/t\ta.jsx\nF5\t/s\ta.jsx\r\n",
+    };
+    // And files made of the pieces that matter to the reader, in many orders.
+    const std::vector<std::string> pieces = {
+        "Ctrl+Alt+J", "F5",   "Alt+",  "Ctrl+\\x00", "Meta+1", "\\x00", "\\xFF", "\\",     "\\t",
+        "\\n",        "\t",   "\r",    "\n",         "/s",     "/",     "a.jsx", "T/b.js", "..",
+        ".",          "\xff", "\xc3(", "あ",         "%",      "x",     "\\x0",
+    };
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int n = 0; n < 120; ++n) {
+        std::string file;
+        for (int k = next() % 24; k > 0; --k)
+            file += pieces[next() % pieces.size()];
+        files.push_back(file);
+    }
+    for (const std::string& content : files) {
+        dir.file("korvane-shortcuts", content);
+        ShortcutTable first = read();
+        write(first);
+        const std::string written = text();
+        ShortcutTable second = read();
+        EXPECT_EQ(second.Entries(), first.Entries()) << written;
+        write(second);
+        EXPECT_TRUE(text() == written) << written;
+    }
+}
+
+// Reading stops when asked (a quit request), and what was read then is not saved over the file.
+TEST_F(ShortcutsFile, AStoppedReadingIsNotWholeAndNotSavedOver) {
+    std::string content;
+    for (int n = 0; n < 20000; ++n)
+        content += "F5\t/s" + std::to_string(n) + "\ta.jsx\n";
+    dir.file("korvane-shortcuts", content);
+    int asked = 0;
+    ShortcutTable table =
+        ShortcutTable::Read(file(), fw::CanonicalKeys, nullptr, nullptr, [&asked] { return ++asked > 1; });
+    EXPECT_GT(table.Entries().size(), 0u);
+    EXPECT_LT(table.Entries().size(), 20000u);
+    EXPECT_FALSE(table.Whole());
+    fw::FolderItem target = file();
+    std::string why;
+    EXPECT_FALSE(table.Write(target, &why));
+    EXPECT_TRUE(text() == content);
+}
+
+// A save killed before it could put its file in place leaves a copy beside the file; the next start
+// takes it away, and leaves alone a save under way and files that only look alike.
+TEST_F(ShortcutsFile, CopiesLeftByKilledSavesGoAtTheNextStart) {
+    dir.file("korvane-shortcuts", "F5\t/s\told.jsx\n");
+    dir.file("korvane-shortcuts.backup", "kept");
+    dir.file(".korvane-shortcuts.saving-a.b.c.", "kept");
+    for (int round = 0; round < 3; ++round) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            fw::FolderItem target = file();
+            fw::TextOutputStreamRef output = target.CreateTextFile();
+            output->WriteLine(std::string(1 << 20, 'x'));
+            ::kill(::getpid(), SIGKILL);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+    auto names = [this] {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            found.insert(entry.path().filename().string());
+        return found;
+    };
+    EXPECT_EQ(names().size(), 6u) << "each killed save left its copy";
+
+    fw::FolderItem target = file();
+    fw::TextOutputStreamRef underWay = target.CreateTextFile();
+    underWay->WriteLine("F6\t/s\tnew.jsx");
+    file().RemoveUnfinishedSaves();
+    EXPECT_EQ(names().size(), 4u); // the file, the two look-alikes, the save under way
+    ASSERT_TRUE(underWay->Close());
+    EXPECT_EQ(names(), (std::set<std::string>{"korvane-shortcuts", "korvane-shortcuts.backup",
+                                              ".korvane-shortcuts.saving-a.b.c."}));
+    EXPECT_EQ(text(), "F6\t/s\tnew.jsx\n");
 }
 
 TEST(ShortcutTableRules, KeysBelongToOneScriptPerFolderAndFoldersAreKeptApart) {

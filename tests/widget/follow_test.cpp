@@ -368,5 +368,27 @@ TEST_F(FollowTest, AChangeWhileAMessageIsUpWaitsUntilItHasGone) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.LB1->ListCount() == 3; }, 5000));
 }
 
+// A change seen between the two clicks of a double-click waits for the second: the double-click
+// runs the row the first click was on, and the list follows the folder right after.
+TEST_F(FollowTest, AChangeBetweenTheClicksOfADoubleClickWaitsForTheSecond) {
+    Window1& w = open({"m.jsx", "n.jsx"});
+    fw::Listbox& list = *w.LB1;
+    QTreeView* view = list.View();
+    const QPoint at = view->visualRect(list.Model().IndexOfRow(1)).center(); // n.jsx
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    scripts.file("a.jsx"); // comes first: every row moves down by one
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.FolderWatcher1->Pending(); }, 5000));
+    w.FolderWatcher1->Flush();
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+
+    EXPECT_EQ(fixture.world.journal, (std::vector<std::string>{"gojs " + (scripts / "n.jsx")}));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return NamesOf(list) == Names{"a.jsx", "m.jsx", "n.jsx", ""};
+        },
+        5000))
+        << "the list did not follow the folder after the double-click";
+}
+
 } // namespace
 } // namespace korvane::test

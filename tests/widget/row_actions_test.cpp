@@ -2,11 +2,14 @@
 // the menu reached through the view by a right-click and by the keyboard's menu key.
 #include "framework/ListboxModel.h"
 #include "framework/ListboxView.h"
+#include "platform/Native.h"
 #include "tests/support/Palette.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -216,6 +219,35 @@ TEST_F(RowActionsTest, ARightClickAndTheMenuKeyOpenTheMenuOfTheirRow) {
     QTest::qWait(100);
     EXPECT_TRUE(none.offered.empty());
     EXPECT_TRUE(fixture.world.journal.empty());
+}
+
+// パスをコピー copies a name's bytes as they are, never characters standing in for them; a name that
+// is not UTF-8 is said to be so, since where it is pasted it may be read as other characters.
+TEST_F(RowActionsTest, APathThatIsNotUtf8IsCopiedAsItsBytesAndSaidSo) {
+    scripts.file("caf\xe9.jsx"); // a Latin-1 name
+    Window1& w = open();
+    const std::string path = scripts / "caf\xe9.jsx";
+    w.LB1_ContextualMenuAction(rowNamed(w, "caf\xe9.jsx"), "パスをコピー");
+    ASSERT_FALSE(fixture.world.journal.empty());
+    EXPECT_TRUE(fixture.world.journal.front() == "clipboard " + path);
+    EXPECT_EQ(std::count_if(fixture.world.journal.begin(), fixture.world.journal.end(),
+                            [](const std::string& line) { return line.rfind("msgbox ", 0) == 0; }),
+              1);
+
+    fixture.clearJournal();
+    w.LB1_ContextualMenuAction(rowNamed(w, "notes.txt"), "パスをコピー");
+    EXPECT_EQ(fixture.world.journal, (std::vector<std::string>{"clipboard " + (scripts / "notes.txt")}));
+
+    // The platform's own clipboard holds the bytes, and UTF-8 as the text it is.
+    std::unique_ptr<fw::Platform> platform = fw::MakeNativePlatform();
+    for (const std::string& bytes :
+         {path, std::string("/s/スクリプト.jsx"), std::string("/s/\xff\xfe\x80.js")}) {
+        platform->SetClipboardText(bytes);
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        ASSERT_NE(data, nullptr);
+        QByteArray plain = data->data(QStringLiteral("text/plain"));
+        EXPECT_TRUE(std::string(plain.constData(), static_cast<std::size_t>(plain.size())) == bytes);
+    }
 }
 
 } // namespace
