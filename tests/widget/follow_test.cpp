@@ -373,7 +373,7 @@ TEST_F(FollowTest, AChangeWhileAMessageIsUpWaitsUntilItHasGone) {
 TEST_F(FollowTest, AChangeBetweenTheClicksOfADoubleClickWaitsForTheSecond) {
     Window1& w = open({"m.jsx", "n.jsx"});
     fw::Listbox& list = *w.LB1;
-    QTreeView* view = list.View();
+    fw::ListboxView* view = list.View();
     const QPoint at = view->visualRect(list.Model().IndexOfRow(1)).center(); // n.jsx
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     scripts.file("a.jsx"); // comes first: every row moves down by one
