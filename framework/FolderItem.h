@@ -202,6 +202,13 @@ struct FileBytes {
 };
 FileBytes ReadRegularFile(const std::string& path, std::size_t maxBytes);
 
+// Makes the folder at the absolute `path`, and those missing above it, with `mode`; true when it is
+// there now. False, with the folder that could not be made and why in `why`.
+bool MakeFolders(const std::string& path, unsigned mode, std::string* why);
+// Writes all of `bytes` to the descriptor, going on after an interrupted write; false when a write
+// fails (errno tells why).
+bool WriteAll(int fd, std::string_view bytes);
+
 // The user's home folder: $HOME when it is an absolute path, else the one the system's user database
 // gives the user (a relative or missing HOME names no folder one can rely on); empty when neither does.
 std::string HomeFolder();

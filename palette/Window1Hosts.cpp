@@ -117,8 +117,7 @@ void Window1::RunEnded(const bridge::RunOutcome& outcome) {
         std::erase_if(m_waitingRuns, [&](const HostRun& waiting) { return waiting.host == &host; });
     switch (outcome.status) {
     case Status::Ran:
-        host.BringForward();
-        break;
+        break; // as with the helper scripts' host: a script that ran says nothing
     case Status::NotRunning:
         m_home.Bridge().Call("acctivemyapp");
         fw::MsgBox(StartHost(host.Profile()), this);
@@ -137,7 +136,6 @@ void Window1::RunEnded(const bridge::RunOutcome& outcome) {
         HostMsgBox(host, kNotRun + run.name + (outcome.detail.empty() ? "" : "\n" + outcome.detail));
         break;
     case Status::Stopped:
-        host.BringForward();
         break;
     }
     StartNextRun();

@@ -55,15 +55,7 @@ bool WriteNewFile(const std::string& path, std::string_view text) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0)
         return false;
-    bool ok = true;
-    while (ok && !text.empty()) {
-        ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        ok = written > 0;
-        if (ok)
-            text.remove_prefix(static_cast<std::size_t>(written));
-    }
+    bool ok = fw::WriteAll(fd, text);
     return ::close(fd) == 0 && ok;
 }
 
@@ -74,16 +66,8 @@ bool MakeFirstStartFolder(const fw::FolderItem& folder, std::string* why) {
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0)
         return true; // the user's folder from now on: nothing in it is ours to add or replace
-    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        std::string prefix = slash == std::string::npos ? path : path.substr(0, slash);
-        if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) {
-            if (why)
-                *why = prefix + ": " + std::strerror(errno);
-            return false;
-        }
-        if (slash == std::string::npos)
-            break;
-    }
+    if (!fw::MakeFolders(path, 0755, why))
+        return false;
     const Example examples[] = {
         {"円を描く.py", embedded::kInkscapeExample},
         {"こんにちは.jsx", embedded::kIllustratorExample},

@@ -80,15 +80,7 @@ bool ReplaceFile(const std::string& path, std::string_view text, std::string* wh
         return true;
     std::string partial = path + ".part";
     int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    bool ok = fd >= 0;
-    while (ok && !text.empty()) {
-        ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        ok = written > 0;
-        if (ok)
-            text.remove_prefix(static_cast<std::size_t>(written));
-    }
+    bool ok = fd >= 0 && fw::WriteAll(fd, text);
     if (fd >= 0 && ::close(fd) != 0)
         ok = false;
     if (ok && ::rename(partial.c_str(), path.c_str()) != 0)
@@ -99,19 +91,6 @@ bool ReplaceFile(const std::string& path, std::string_view text, std::string* wh
         ::unlink(partial.c_str());
     }
     return ok;
-}
-
-bool MakeFolders(const std::string& path, std::string* why) {
-    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        std::string prefix = slash == std::string::npos ? path : path.substr(0, slash);
-        if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) {
-            if (why)
-                *why = prefix + ": " + std::strerror(errno);
-            return false;
-        }
-        if (slash == std::string::npos)
-            return true;
-    }
 }
 
 // The last `lines` lines of what a failed script said, for a message box.
@@ -208,7 +187,7 @@ private:
             *why = "there is no home folder for Inkscape's extensions";
             return false;
         }
-        return MakeFolders(extensions, why) &&
+        return fw::MakeFolders(extensions, 0755, why) &&
                ReplaceFile(extensions + "/" + kRunnerInx, embedded::kRunnerInx, why) &&
                ReplaceFile(extensions + "/" + kRunnerPy, embedded::kRunnerPy, why) &&
                ReplaceFile(extensions + "/" + kRunnerPointer, m_folder + "\n", why);

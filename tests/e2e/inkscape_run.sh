@@ -21,6 +21,9 @@ printf '100\n60\n180\n200\n%s\n' "$folder" >"$XDG_CONFIG_HOME/korvane.pref"
 BROKEN=0 LOOP=1 MARK1=2 MARK2=3 RED=4
 
 export KORVANE_REPORT_MESSAGES=1
+# The palette shown and the front settled (the window manager passes through "no active window" on
+# every focus change), so that a double-click lands on the list.
+settled() { wait_until 10 palette_shown || fail "the palette is not shown"; sleep 0.5; }
 e2e_start_host # the other host beside Inkscape: in front, it keeps the palette shown
 e2e_start_palette
 extensions="$XDG_CONFIG_HOME/inkscape/extensions"
@@ -31,6 +34,7 @@ wait_until 5 palette_shown || fail "the palette is not shown with the other host
 measure_rows
 
 # Inkscape not running.
+settled
 double_click_row $RED
 wait_until 10 message_box_count_is 1 || fail "no message without Inkscape"
 box=$(message_boxes)
@@ -47,6 +51,7 @@ document() { inkscape_export "$E2E_TMP/now.svg" && tr '\n' ' ' <"$E2E_TMP/now.sv
 rect_is_red() { document | grep -q 'fill:red'; }
 
 # A script changes the document, and one undo takes the change back.
+settled
 double_click_row $RED
 wait_until 30 rect_is_red || fail "red.py did not change the document"
 inkscape_action /document/1 undo
@@ -54,6 +59,7 @@ document | grep -q 'fill:red' && fail "one undo did not take red.py's change bac
 
 # A failing script: its error in the palette's message, nothing of it in the document, no dialog of
 # Inkscape's own.
+settled
 double_click_row $BROKEN
 wait_until 30 message_box_count_is 1 || fail "no message for a failing script"
 box=$(message_boxes)
@@ -67,6 +73,7 @@ document | grep -q 'fill:green' && fail "the failing script's half-done change r
     fail "Inkscape shows a window of its own beside its main window"
 
 # Two runs asked for at once both happen, in the order asked.
+settled
 double_click_row $MARK1
 double_click_row $MARK2
 both_marks() { document | grep -q 'id="mark2"' && document | grep -q 'id="mark1"'; }
@@ -76,6 +83,7 @@ document | grep -q 'id="mark1".*id="mark2"' || fail "the runs did not happen in 
 # A script that does not end: after the limit the palette offers to stop it; stopped, Inkscape answers
 # again and the document is as it was.
 before=$(document)
+settled
 double_click_row $LOOP
 wait_until 45 message_box_count_is 1 || fail "no offer to stop a script that does not end"
 box=$(message_boxes)
@@ -85,10 +93,12 @@ dismiss_message "$box" # its default button stops the run
 wait_until 10 message_box_count_is 0 || fail "the stop offer did not go"
 wait_until 10 document || fail "Inkscape does not answer after the stop"
 [ "$(document)" = "$before" ] || fail "the stopped script changed the document"
+settled
 double_click_row $RED
 wait_until 30 rect_is_red || fail "a script after the stop did not run"
 
 # The palette quits while a script runs: Inkscape is not left held.
+settled
 double_click_row $LOOP
 sleep 2
 kill -TERM "$E2E_PALETTE_PID"
@@ -104,6 +114,7 @@ activate "$E2E_INKSCAPE_WINDOW"
 wait_until 5 palette_shown || fail "the palette is not shown with Inkscape in front"
 [ -f "$XDG_DATA_HOME/korvane/scripts/円を描く.py" ] || fail "no example in the first-start folder"
 measure_rows
+settled
 double_click_row 1 # こんにちは.jsx, 円を描く.py
 has_example_circle() { document | grep -q 'fill:#d40000'; }
 wait_until 30 has_example_circle || fail "the example did not draw its circle"

@@ -44,13 +44,11 @@ TEST(HostRuns, OneAtATimeInTheOrderAsked) {
     EndHostRun(p.fixture.world, {Status::Ran, {}});
     const std::vector<std::string> expected = {
         "inkscape run " + (p.scripts / "a.py"),
-        "inkscape forward",
         "inkscape run " + (p.scripts / "b.py"),
         "acctivemyapp",
         "msgbox スクリプトを実行できませんでした: b.py\nValueError: x",
         "inkscape forward",
         "inkscape run " + (p.scripts / "a.py"),
-        "inkscape forward",
     };
     EXPECT_EQ(p.journal(), expected);
     EXPECT_TRUE(p.fixture.world.hostRuns.empty());
@@ -63,7 +61,7 @@ TEST(HostRuns, EachEndIsToldAndWhatBlocksTheHostDropsTheRunsWaitingForIt) {
         std::vector<std::string> told;
         bool nextRuns;
     } cases[] = {
-        {"ran", {Status::Ran, {}}, {"inkscape forward"}, true},
+        {"ran", {Status::Ran, {}}, {}, true},
         {"script failed",
          {Status::Failed, "line 1\nAbort: no selection"},
          {"acctivemyapp", "msgbox スクリプトを実行できませんでした: a.py\nline 1\nAbort: no selection",
@@ -123,7 +121,7 @@ TEST(HostRuns, ALongRunCanBeStoppedOrWaitedFor) {
 
     // Stopping: the host ends the run, and the run waiting for it is not made.
     p.fixture.world.asideChosen(0);
-    EXPECT_EQ(p.journal().back(), "inkscape forward");
+    EXPECT_EQ(p.journal().back(), "inkscape stop");
     EXPECT_EQ(std::count(p.journal().begin(), p.journal().end(), "inkscape stop"), 1);
     EXPECT_TRUE(p.fixture.world.hostRuns.empty());
     QTest::qWait(60);
