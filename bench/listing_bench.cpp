@@ -25,6 +25,7 @@
 #include <QTreeView>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -81,6 +82,14 @@ std::string Name28(int i) {
     char name[40];
     std::snprintf(name, sizeof name, "Align to artboard %06d.jsx", i);
     return name;
+}
+
+// A fixture whose link could not be made would be measured as another one: the run stops instead.
+void Link(const std::string& target, const std::string& link) {
+    if (::symlink(target.c_str(), link.c_str()) != 0) {
+        std::perror(link.c_str());
+        std::exit(1);
+    }
 }
 
 void MakeFiles(const std::string& folder, int count, const std::function<std::string(int)>& name) {
@@ -519,11 +528,11 @@ int main(int argc, char** argv) {
     // A folder row whose folder holds 100,000 or 1,000,000 files: a link to the flat fixtures.
     Fixture(wide100k, [&] {
         ::mkdir(wide100k.c_str(), 0755);
-        ::symlink(flat100k12.c_str(), (wide100k + "/Folder").c_str());
+        Link(flat100k12, wide100k + "/Folder");
     });
     Fixture(wide1m, [&] {
         ::mkdir(wide1m.c_str(), 0755);
-        ::symlink(flat1m12.c_str(), (wide1m + "/Folder").c_str());
+        Link(flat1m12, wide1m + "/Folder");
     });
 
     PaletteFixture fixture;

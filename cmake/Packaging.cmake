@@ -2,13 +2,16 @@
 
 set(CPACK_PACKAGE_NAME korvane)
 set(CPACK_PACKAGE_VENDOR "Korvane developers")
-set(CPACK_PACKAGE_CONTACT "Korvane developers <korvane@localhost>")
+set(CPACK_PACKAGE_CONTACT "${KORVANE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "floating palette that runs the scripts of a vector-graphics application")
+# Lines of at most 80 columns, as Debian's control files want them.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "Korvane lists one folder of scripts for the host application as a two-level tree in a small\n"
-    "palette that floats above the host, and has the host run a script on double-click.\n"
-    "It shows itself only while the host or the palette is in front and remembers its place,\n"
-    "size and folder between runs. Every text it shows is Japanese.")
+    "Korvane lists one folder of scripts for the host application as a\n"
+    "two-level tree in a small palette that floats above the host, and has\n"
+    "the host run a script on double-click. On Linux it is also the script\n"
+    "palette of Inkscape. It shows itself only while the host or the palette\n"
+    "is in front and remembers its place, size and folder between runs.\n"
+    "Every text it shows is Japanese.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY korvane)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)

@@ -2,6 +2,7 @@
 #include "framework/Application.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <clocale>
@@ -64,11 +65,20 @@ Application::Application(int& argc, char** argv) {
     std::setlocale(LC_MESSAGES, "C");
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     QGuiApplication::setDesktopFileName(QStringLiteral("korvane"));
+    // For taskbars and window switchers, on every window, message boxes without a parent included.
+    QGuiApplication::setWindowIcon(ProgramIcon());
     // The palette hides and shows itself; closing a message box while it is hidden must not end the run.
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
 Application::~Application() = default;
+
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (int size : {32, 128})
+        icon.addFile(QStringLiteral(":/korvane/korvane-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
 
 bool Application::UseToolkitLanguage(const std::string& language) {
     auto translator = std::make_unique<ToolkitTranslator>();

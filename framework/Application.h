@@ -6,9 +6,13 @@
 #include <string>
 
 class QApplication;
+class QIcon;
 class QTranslator;
 
 namespace fw {
+
+// The program's own icon (data/korvane.svg, drawn at build time), which its windows show.
+QIcon ProgramIcon();
 
 class Application {
 public:

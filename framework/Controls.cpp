@@ -230,6 +230,8 @@ protected:
 };
 
 Listbox::Listbox() : m_model(std::make_unique<ListboxModel>()), m_afterClicks(std::make_unique<QTimer>()) {
+    // A row's shortcut, as a screen reader should say it after the name.
+    m_model->RowDescription = [this](int row) { return ShortcutShown(row); };
     m_afterClicks->setSingleShot(true);
     QObject::connect(m_afterClicks.get(), &QTimer::timeout, m_afterClicks.get(), [this] {
         std::function<void()> then = std::move(m_thenAfterClicks);

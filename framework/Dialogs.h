@@ -50,6 +50,9 @@ public:
     // A line shown below the combination once one is recorded, saying what setting it replaces;
     // empty when it replaces nothing.
     std::function<std::string(const std::string& keys)> ConflictText;
+    // Why the combination cannot be set (it is one the program answers itself), shown in place of the
+    // conflict; empty when it can. A refused combination cannot be set.
+    std::function<std::string(const std::string& keys)> RefusalText;
 
     enum class Choice { Cancel, Set, Remove };
     struct Result {

@@ -97,11 +97,22 @@ bool ListboxModel::hasChildren(const QModelIndex& parent) const {
 }
 
 QVariant ListboxModel::data(const QModelIndex& index, int role) const {
+    if (index.isValid() && index.column() == 0 && role == Qt::AccessibleDescriptionRole && RowDescription) {
+        int row = RowOfIndex(index);
+        std::string text = row < 0 ? std::string() : RowDescription(row);
+        if (text.empty())
+            return {};
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    }
     if (!index.isValid() || role != Qt::DisplayRole)
         return {};
     // Names that are not UTF-8 are shown with replacement characters; the cell keeps the bytes.
     std::string_view text = m_rows.CellAt(PlaceOf(index.row()), index.column());
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QVariant ListboxModel::headerData(int, Qt::Orientation, int) const {
+    return {};
 }
 
 Qt::ItemFlags ListboxModel::flags(const QModelIndex& index) const {

@@ -7,6 +7,8 @@
 #include "framework/ListboxRows.h"
 
 #include <QAbstractItemModel>
+#include <functional>
+#include <string>
 
 namespace fw {
 
@@ -17,6 +19,10 @@ public:
     ListboxRows& Rows() { return m_rows; }
     const ListboxRows& Rows() const { return m_rows; }
 
+    // What assistive technology says of a row beside its name (its shortcut, for instance); the row as
+    // the program counts them. Nothing when unset or empty.
+    std::function<std::string(int row)> RowDescription;
+
     // --- QAbstractItemModel ---
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -24,6 +30,8 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     bool hasChildren(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    // No heading: the list has none, and a screen reader would otherwise read the toolkit's "1".
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // Flat row of the list (as the program counts them) of a model index, -1 for none; and back.

@@ -11,17 +11,23 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QGuiApplication>
+#include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
+#include <iterator>
 
 namespace fw::qtdialogs {
 namespace {
@@ -58,7 +64,69 @@ protected:
     }
 };
 
+// The folder dialog's list in Japanese where the toolkit's translation leaves it in the system's
+// language: the column headings, "Folder" as a row's type, and the dates with their month names.
+class JapaneseFolderList : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        static const char* const headings[] = {"名前", "サイズ", "種類", "更新日時"};
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+            section < static_cast<int>(std::size(headings)))
+            return QString::fromUtf8(headings[section]);
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (files == nullptr || role != Qt::DisplayRole)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == kTypeColumn && files->isDir(source))
+            return QString::fromUtf8("フォルダ");
+        if (index.column() == kDateColumn)
+            return QLocale(QLocale::Japanese, QLocale::Japan)
+                .toString(files->lastModified(source), QLocale::ShortFormat);
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    static constexpr int kTypeColumn = 2; // QFileSystemModel's columns: name, size, type, date
+    static constexpr int kDateColumn = 3;
+};
+
 constexpr int kRemoved = 2; // the shortcut dialog's result for the remove button
+
+// Puts `dialog` over the middle of `parent` where the parent is, shown or hidden, or in the middle of
+// the primary screen when there is no parent or it lies on no screen; wholly on that screen either way.
+// Left to itself the toolkit places a dialog over a hidden or not yet shown parent at the screen's
+// top-left corner on some window managers.
+void PlaceOver(QWidget& dialog, Window* parent) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    QPoint center = screen->availableGeometry().center();
+    if (parent != nullptr) {
+        Rect outer = parent->OuterBounds();
+        QRect bounds(outer.left, outer.top, outer.width, outer.height);
+        if (QScreen* under = QGuiApplication::screenAt(bounds.center())) {
+            screen = under;
+            center = bounds.center();
+        }
+    }
+    dialog.ensurePolished();
+    if (dialog.layout() != nullptr)
+        dialog.layout()->activate();
+    QRect placed(QPoint(), dialog.testAttribute(Qt::WA_Resized) ? dialog.size() : dialog.sizeHint());
+    placed.moveCenter(center);
+    const QRect area = screen->availableGeometry();
+    placed.moveLeft(
+        std::clamp(placed.left(), area.left(), std::max(area.left(), area.right() + 1 - placed.width())));
+    placed.moveTop(
+        std::clamp(placed.top(), area.top(), std::max(area.top(), area.bottom() + 1 - placed.height())));
+    dialog.move(placed.topLeft());
+}
 
 } // namespace
 
@@ -68,6 +136,7 @@ void ShowMessage(Window* parent, const std::string& text) {
     box.setIcon(QMessageBox::NoIcon);
     box.setText(QtText(text));
     box.setStandardButtons(QMessageBox::Ok);
+    PlaceOver(box, parent);
     box.exec();
 }
 
@@ -91,6 +160,7 @@ std::function<void()> ShowAside(Window* parent, const std::string& text,
                      });
     if (!buttons.empty())
         box->setDefaultButton(static_cast<QPushButton*>(buttons.front()));
+    PlaceOver(*box, parent);
     box->show();
     QPointer<QMessageBox> shown(box);
     return [shown] {
@@ -121,6 +191,11 @@ std::shared_ptr<FolderItem> ChooseFolder(Window* parent, const SelectFolderDialo
     }
     if (!request.ActionButtonCaption.empty())
         folders->setLabelText(QFileDialog::Accept, QtText(request.ActionButtonCaption));
+    folders->setLabelText(QFileDialog::LookIn, QString::fromUtf8("場所:"));
+    folders->setLabelText(QFileDialog::FileName, QString::fromUtf8("フォルダ名:"));
+    folders->setLabelText(QFileDialog::FileType, QString::fromUtf8("種類:"));
+    folders->setLabelText(QFileDialog::Reject, QString::fromUtf8("キャンセル"));
+    folders->setProxyModel(new JapaneseFolderList(folders));
 
     auto* layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -140,6 +215,7 @@ std::shared_ptr<FolderItem> ChooseFolder(Window* parent, const SelectFolderDialo
     // The file dialog's own buttons (and Return, Escape) end it; its answer is the outer dialog's.
     QObject::connect(folders, &QDialog::finished, &dialog, &QDialog::done);
     dialog.resize(720, 460);
+    PlaceOver(dialog, parent);
 
     if (dialog.exec() != QDialog::Accepted || folders->selectedFiles().isEmpty())
         return nullptr;
@@ -149,9 +225,14 @@ std::shared_ptr<FolderItem> ChooseFolder(Window* parent, const SelectFolderDialo
 
 ShortcutDialog::Result EditShortcut(Window* parent, const ShortcutDialog& request) {
     QDialog dialog(ParentWidget(parent));
-    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // A plain dialog: a title and a close button, nothing to minimise or maximise.
+    dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     dialog.setWindowTitle(QtText(request.Title));
     auto* layout = new QVBoxLayout(&dialog);
+    // The dialog takes the size its texts need, and again when the line below the keys comes or goes:
+    // a wrapped label in a dialog of any other height is cut off at the top and bottom.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     auto* prompt = new QLabel(QtText(request.PromptText), &dialog);
     prompt->setWordWrap(true);
     layout->addWidget(prompt);
@@ -180,23 +261,35 @@ ShortcutDialog::Result EditShortcut(Window* parent, const ShortcutDialog& reques
     auto keysNow = [editor] {
         return editor->keySequence().toString(QKeySequence::PortableText).toStdString();
     };
+    auto refused = [&] {
+        std::string keys = keysNow();
+        return !keys.empty() && request.RefusalText && !request.RefusalText(keys).empty();
+    };
     auto update = [&] {
         std::string keys = keysNow();
-        set->setEnabled(!keys.empty());
-        std::string text = keys.empty() || !request.ConflictText ? std::string() : request.ConflictText(keys);
+        set->setEnabled(!keys.empty() && !refused());
+        std::string text;
+        if (!keys.empty() && request.RefusalText)
+            text = request.RefusalText(keys);
+        if (text.empty() && !keys.empty() && request.ConflictText)
+            text = request.ConflictText(keys);
         conflict->setText(QtText(text));
         conflict->setVisible(!text.empty());
     };
     QObject::connect(editor, &QKeySequenceEdit::keySequenceChanged, &dialog, update);
     // Once a combination is recorded, Return sets it and Escape cancels; a click on the field
     // records another.
+    // A refused one leaves the field waiting for another.
     editor->recorded = [&] {
         update();
+        if (refused())
+            return;
         set->setDefault(true);
         set->setFocus();
     };
     update();
     editor->setFocus();
+    PlaceOver(dialog, parent);
     int outcome = dialog.exec();
     if (outcome == QDialog::Accepted)
         return {ShortcutDialog::Choice::Set, keysNow()};

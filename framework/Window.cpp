@@ -2,14 +2,22 @@
 // follow resizes by the edges they are locked to.
 #include "framework/Window.h"
 
+#include "framework/Application.h"
 #include "framework/Controls.h"
+#include "framework/Keys.h"
 #include "framework/Menu.h"
 #include "framework/Runtime.h"
 #include "framework/Shortcut.h"
 
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QRegion>
 #include <QScreen>
@@ -34,6 +42,29 @@ int ClampTo(int value, int low, int high) {
 
 QRect ToQRect(const Rect& rect) {
     return {rect.left, rect.top, rect.width, rect.height};
+}
+
+// The standard Edit items, known by their names: each acts on the text field that has the focus, and
+// is enabled only while one has it, as the platforms' own Edit menus are.
+using TextFieldAction = void (*)(QLineEdit&);
+TextFieldAction StandardEditAction(const std::string& name) {
+    static const std::pair<const char*, TextFieldAction> standard[] = {
+        {"EditUndo", [](QLineEdit& field) { field.undo(); }},
+        {"EditCut", [](QLineEdit& field) { field.cut(); }},
+        {"EditCopy", [](QLineEdit& field) { field.copy(); }},
+        {"EditPaste", [](QLineEdit& field) { field.paste(); }},
+        {"EditClear", [](QLineEdit& field) { field.del(); }},
+        {"EditSelectAll", [](QLineEdit& field) { field.selectAll(); }},
+    };
+    for (const auto& [itemName, action] : standard) {
+        if (name == itemName)
+            return action;
+    }
+    return nullptr;
+}
+
+QLineEdit* FocusedTextField() {
+    return qobject_cast<QLineEdit*>(QApplication::focusWidget());
 }
 
 long long OverlapArea(const QRect& a, const QRect& b) {
@@ -115,6 +146,7 @@ Window::Window() : m_widget(std::make_unique<Widget>(*this)) {
     m_content = new ContentArea(*this, m_widget.get());
     m_widget->setCentralWidget(m_content);
     m_widget->resize(100, 100);
+    m_widget->setWindowIcon(ProgramIcon());
 }
 
 Window::~Window() {
@@ -249,6 +281,16 @@ void Window::SetMenuBar(std::shared_ptr<MenuBar> bar) {
                                                       : menu->addAction(QString::fromStdString(item->Text));
                 action->setObjectName(QString::fromStdString(item->Name));
                 action->setEnabled(item->AutoEnable);
+                if (TextFieldAction edit = StandardEditAction(item->Name); edit && item->AutoEnable) {
+                    auto follow = [action] { action->setEnabled(FocusedTextField() != nullptr); };
+                    follow();
+                    QObject::connect(qApp, &QApplication::focusChanged, action, follow);
+                    QObject::connect(menu, &QMenu::aboutToShow, action, follow);
+                    QObject::connect(action, &QAction::triggered, action, [edit] {
+                        if (QLineEdit* field = FocusedTextField())
+                            edit(*field);
+                    });
+                }
                 if (!item->KeyboardShortcut.empty())
                     action->setShortcut(ShortcutOf(item->KeyboardShortcut));
                 if (item->IsQuit()) {
@@ -261,6 +303,22 @@ void Window::SetMenuBar(std::shared_ptr<MenuBar> bar) {
         }
     }
     m_widget->setMenuBar(qbar);
+}
+
+std::vector<std::string> Window::OwnKeys() const {
+    // Read from the widgets the keys were given to, so that no second list has to follow them.
+    std::vector<std::string> keys;
+    auto add = [&keys](const QKeySequence& sequence) {
+        std::string text = sequence.toString(QKeySequence::PortableText).toStdString();
+        std::string canonical = text.empty() ? std::string() : CanonicalKeys(text);
+        if (!canonical.empty() && std::find(keys.begin(), keys.end(), canonical) == keys.end())
+            keys.push_back(canonical);
+    };
+    for (const QAction* action : m_widget->findChildren<QAction*>())
+        add(action->shortcut());
+    for (const QAbstractButton* button : m_widget->findChildren<QAbstractButton*>())
+        add(button->shortcut());
+    return keys;
 }
 
 int Window::MenuBarHeight() const {

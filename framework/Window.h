@@ -69,6 +69,9 @@ public:
     void AddControl(Control& control);
     void SetMenuBar(std::shared_ptr<MenuBar> bar);
     std::shared_ptr<MenuBar> GetMenuBar() const { return m_menuBar; }
+    // The key combinations the window answers itself, its menu items' and its buttons' (portable text,
+    // "Ctrl+Q"), each once, in no particular order.
+    std::vector<std::string> OwnKeys() const;
 
     int Left() const;
     int Top() const;

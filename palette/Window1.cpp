@@ -380,8 +380,9 @@ void Window1::LoadShortcuts() {
     std::string why;
     // A quit request while a large file is read ends the reading; the table is then not saved over it.
     fw::Platform& platform = m_home.Framework().GetPlatform();
-    gShortcuts = settings::ShortcutTable::Read(fw::Need(gShortcutFile), fw::CanonicalKeys, &problems, &why,
-                                               [&platform] { return platform.QuitRequestPending(); });
+    gShortcuts = settings::ShortcutTable::Read(
+        fw::Need(gShortcutFile), fw::CanonicalKeys, &problems, &why,
+        [&platform] { return platform.QuitRequestPending(); }, OwnKeys());
     for (const std::string& problem : problems)
         std::cerr << "korvane: " << gShortcutFile->AbsolutePath() << ": " << problem << std::endl;
     if (!why.empty())
@@ -425,6 +426,17 @@ void Window1::SetShortcutForRow(std::int32_t row) {
             return std::string();
         return Quoted(other) + "のショートカットを置き換えます";
     };
+    // Keys the palette answers itself would stop doing what they do (Ctrl+Q would run a script).
+    const std::vector<std::string> own = OwnKeys();
+    auto isOwn = [&own](const std::string& keys) {
+        return std::find(own.begin(), own.end(), fw::CanonicalKeys(keys)) != own.end();
+    };
+    dialog.RefusalText = [&](const std::string& keys) {
+        if (!isOwn(keys))
+            return std::string();
+        return Quoted(fw::KeysForDisplay(keys)) +
+               "はパレット自身のメニューやボタンのキーのため、設定できません";
+    };
 
     m_home.Bridge().Call("acctivemyapp");
     // The dialog records keys by their presses, so none may be held while it is up.
@@ -436,7 +448,7 @@ void Window1::SetShortcutForRow(std::int32_t row) {
     m_frontIsOurs = true;
 
     bool changed = false;
-    if (result.choice == fw::ShortcutDialog::Choice::Set) {
+    if (result.choice == fw::ShortcutDialog::Choice::Set && !isOwn(result.keys)) {
         changed = dialog.Keys != result.keys;
         gShortcuts.Assign(folder, relative, result.keys);
     } else if (result.choice == fw::ShortcutDialog::Choice::Remove) {

@@ -145,8 +145,8 @@ bool UsableRelativePath(std::string_view relative) {
 }
 
 ShortcutTable ShortcutTable::Read(const fw::FolderItem& file, const KeysCheck& checkKeys,
-                                  std::vector<std::string>* problems, std::string* why,
-                                  const StopCheck& stop) {
+                                  std::vector<std::string>* problems, std::string* why, const StopCheck& stop,
+                                  const std::vector<std::string>& reserved) {
     ShortcutTable table;
     fw::FileBytes read = fw::ReadRegularFile(file.AbsolutePath(), kMaxFileBytes);
     if (read.status == fw::FileBytes::Missing)
@@ -205,6 +205,10 @@ ShortcutTable ShortcutTable::Read(const fw::FolderItem& file, const KeysCheck& c
         shortcut.keys = checkKeys(keys);
         if (shortcut.keys.empty()) {
             damaged(number, raw, "the first field is not one key combination");
+            continue;
+        }
+        if (std::find(reserved.begin(), reserved.end(), shortcut.keys) != reserved.end()) {
+            damaged(number, raw, "the keys are the palette's own (a menu item's or a button's)");
             continue;
         }
         if (shortcut.folder.empty() || shortcut.folder[0] != '/' ||

@@ -58,10 +58,11 @@ public:
     // line by its number; such lines are kept byte for byte, with the line break they ended in, and
     // written back with the table. A file larger than kMaxFileBytes gives the lines that lie whole
     // within that size, never one cut at the limit, and the reason in `why`; such a table, like one
-    // whose file could not be read or whose reading `stop` cut short, is not whole.
+    // whose file could not be read or whose reading `stop` cut short, is not whole. A line whose keys
+    // are among `reserved` (canonical texts: keys the program answers itself) is damaged too.
     static ShortcutTable Read(const fw::FolderItem& file, const KeysCheck& checkKeys,
                               std::vector<std::string>* problems, std::string* why = nullptr,
-                              const StopCheck& stop = nullptr);
+                              const StopCheck& stop = nullptr, const std::vector<std::string>& reserved = {});
 
     // Replaces the file with the table's lines in one step. False, with the reason in `why`, when it
     // could not be written whole, or when the table was not read whole from the file (writing it

@@ -12,6 +12,9 @@ deb=${debs[0]}
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = korvane ] || fail "package name $(field Package)"
+# The description as a terminal shows it: the extended lines within 80 columns.
+long=$(field Description | awk 'length($0) > 80')
+[ -z "$long" ] || fail "description lines over 80 columns: $long"
 [ "$(field Version)" = "$KORVANE_VERSION" ] || fail "package version $(field Version), project $KORVANE_VERSION"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "architecture $(field Architecture)"
 
@@ -36,6 +39,11 @@ owners=$(dpkg-deb -c "$deb" | awk '{ print $2 }' | sort -u)
 
 # The installed program answers its command line without a display, and hands Qt's options on.
 korvane="$root/usr/bin/korvane"
+# Built with Debian's hardening flags: relocations read-only and bound at start, fortified C library calls.
+segments=$(readelf -lW "$korvane") dynamic=$(readelf -dW "$korvane") symbols=$(readelf -W --dyn-syms "$korvane")
+grep -q GNU_RELRO <<<"$segments" || fail "the program is not linked with -z relro"
+grep -qE '\(BIND_NOW\)|\(FLAGS\).*NOW' <<<"$dynamic" || fail "the program is not linked with -z now"
+grep -qE ' __[a-z_]+_chk@' <<<"$symbols" || fail "the program calls no fortified C library function"
 run() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$korvane" "$@"; }
 status=0
 out=$(run --version 2>"$PKG_TMP/stderr") || status=$?

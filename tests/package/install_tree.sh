@@ -39,6 +39,12 @@ for word in -h --help --help-all -v --version -platform -display KORVANE_BRIDGE 
     grep -qF -- "$word" <<<"$man_text" || fail "the man page does not mention $word"
 done
 
+# The changelog reads as Debian's tools read one, and names this release.
+zcat "$prefix/share/doc/korvane/changelog.gz" >"$PKG_TMP/changelog"
+changelog_version=$(dpkg-parsechangelog -l "$PKG_TMP/changelog" -S Version 2>&1) ||
+    fail "dpkg-parsechangelog: $changelog_version"
+[ "$changelog_version" = "$KORVANE_VERSION" ] || fail "the changelog's release is $changelog_version"
+
 # The icon draws: rendered at menu size, most of it is painted rather than transparent.
 icon_png="$PKG_TMP/icon.png"
 rsvg-convert -w 48 -h 48 "$prefix/share/icons/hicolor/scalable/apps/korvane.svg" -o "$icon_png"

@@ -18,6 +18,7 @@ fail() {
 INSTALLED_FILES=(
     bin/korvane
     share/applications/korvane.desktop
+    share/doc/korvane/changelog.gz
     share/icons/hicolor/scalable/apps/korvane.svg
     share/man/man1/korvane.1.gz
     share/metainfo/io.github.korvane.Korvane.metainfo.xml

@@ -136,6 +136,19 @@ TEST_F(ShortcutsFile, DamagedLinesAreSkippedOneProblemEachAndKeptForTheNextWrite
     EXPECT_EQ(text(), expected);
 }
 
+TEST_F(ShortcutsFile, ReservedKeysAreSkippedInAnySpellingAndKeptForTheNextWrite) {
+    dir.file("korvane-shortcuts", "ctrl+q\t/s\ta.jsx\nCtrl+Alt+J\t/s\tb.jsx\nCtrl+O\t/s\tc.jsx\n");
+    std::vector<std::string> problems;
+    ShortcutTable table =
+        ShortcutTable::Read(file(), fw::CanonicalKeys, &problems, nullptr, nullptr, {"Ctrl+Q", "Ctrl+O"});
+    EXPECT_EQ(table.Entries(), (std::vector<Shortcut>{{"Ctrl+Alt+J", "/s", "b.jsx"}}));
+    EXPECT_EQ(problems, (std::vector<std::string>{
+                            "line 1 skipped: the keys are the palette's own (a menu item's or a button's)",
+                            "line 3 skipped: the keys are the palette's own (a menu item's or a button's)"}));
+    write(table);
+    EXPECT_EQ(text(), "Ctrl+Alt+J\t/s\tb.jsx\nctrl+q\t/s\ta.jsx\nCtrl+O\t/s\tc.jsx\n");
+}
+
 TEST_F(ShortcutsFile, AMissingFileIsAnEmptyTableAndAnUnreadableOneSaysWhy) {
     std::vector<std::string> problems;
     std::string why;

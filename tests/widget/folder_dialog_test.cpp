@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace korvane::test {
@@ -63,6 +65,38 @@ TEST_F(NativeFolderDialog, ShowsTheTitlePromptAndCaptionOverItsParentInTheInitia
         EXPECT_GE(prompt->height(), prompt->heightForWidth(prompt->width()));
         EXPECT_LE(prompt->geometry().bottom(), files.geometry().top());
     });
+}
+
+TEST_F(NativeFolderDialog, EveryTextItShowsIsJapanese) {
+    PaletteFixture fixture;
+    Window1& palette = fixture.open();
+    folders.folder("スクリプト");
+    const QRegularExpression latin("[A-Za-z]");
+    std::vector<std::string> english;
+    auto check = [&](const QString& text) {
+        if (text.contains(latin))
+            english.push_back(text.toStdString());
+    };
+    run(&palette, [&](QDialog&, QFileDialog& files) {
+        for (auto label : {QFileDialog::LookIn, QFileDialog::FileName, QFileDialog::FileType,
+                           QFileDialog::Accept, QFileDialog::Reject})
+            check(files.labelText(label));
+        auto* view = files.findChild<QTreeView*>();
+        ASSERT_NE(view, nullptr);
+        QAbstractItemModel* model = view->model();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) > 0; }));
+        for (int column = 0; column < model->columnCount(view->rootIndex()); ++column)
+            check(model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+        // The folder's row: its name, then its size (empty), type and date.
+        for (int column = 1; column < model->columnCount(view->rootIndex()); ++column) {
+            QString text = model->index(0, column, view->rootIndex()).data().toString();
+            if (column == 2) {
+                EXPECT_EQ(text.toStdString(), "フォルダ");
+            }
+            check(text);
+        }
+    });
+    EXPECT_EQ(english, std::vector<std::string>{});
 }
 
 TEST_F(NativeFolderDialog, AnswersTheChosenFolderAndNilWhenTheUserLeaves) {

@@ -7,6 +7,8 @@
 #include "tests/support/Modal.h"
 #include "tests/support/Palette.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QDialog>
 #include <QImage>
 #include <QKeySequenceEdit>
@@ -116,6 +118,28 @@ TEST_F(ShortcutsTest, TheDialogShowsAConflictAndSettingReplacesTheOtherScriptsSh
     answer({}, [&](const fw::ShortcutDialog& d) { conflicts["own"] = d.ConflictText("F5"); });
     w.SetShortcutForRow(3);
     EXPECT_EQ(conflicts["own"], "");
+}
+
+TEST_F(ShortcutsTest, ThePalettesOwnKeysAreRefusedInTheDialogAndSkippedInTheFile) {
+    testing::internal::CaptureStderr();
+    Window1& w = open("Ctrl+Q\t" + scripts.path() + "\tc.js\nF5\t" + scripts.path() + "\tTools/a.jsx\n");
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(": line 1 skipped: the keys are the palette's own"), std::string::npos) << err;
+    front(w, "Illustrator");
+    EXPECT_EQ(fixture.world.heldKeys, std::vector<std::string>{"F5"});
+
+    std::map<std::string, std::string> refusals;
+    answer({Choice::Set, "Ctrl+Q"}, [&](const fw::ShortcutDialog& d) {
+        for (const char* keys : {"Ctrl+Q", "ctrl+o", "Ctrl+Z", "Ctrl+X", "Ctrl+C", "Ctrl+V", "Ctrl+A", "F6"})
+            refusals[keys] = d.RefusalText(keys);
+    });
+    w.SetShortcutForRow(0); // c.js
+    for (const char* keys : {"Ctrl+Q", "ctrl+o", "Ctrl+Z", "Ctrl+X", "Ctrl+C", "Ctrl+V", "Ctrl+A"})
+        EXPECT_NE(refusals[keys].find("パレット自身のメニューやボタンのキー"), std::string::npos) << keys;
+    EXPECT_EQ(refusals["F6"], "");
+    // Refused keys that come back all the same set nothing.
+    EXPECT_EQ(w.LB1->ShortcutShown(0), "");
+    EXPECT_EQ(fixture.world.heldKeys, std::vector<std::string>{"F5"});
 }
 
 TEST_F(ShortcutsTest, RemovingGivesTheKeysBackAndCancellingChangesNothing) {
@@ -370,6 +394,21 @@ TEST_F(ShortcutsTest, TheShortcutIsDrawnAtTheRowsRightEdge) {
     EXPECT_EQ(inkAtRight(3), 0); // b.scpt
 }
 
+TEST_F(ShortcutsTest, AScreenReaderHearsARowsShortcutAndNoHeading) {
+    Window1& w = open("Ctrl+Alt+J\t" + scripts.path() + "\tc.js\n");
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(w.LB1->View());
+    ASSERT_NE(list, nullptr);
+    QAccessibleTableInterface* table = list->tableInterface();
+    ASSERT_NE(table, nullptr);
+    auto description = [&](int row) {
+        QModelIndex index = w.LB1->Model().IndexOfRow(row);
+        return table->cellAt(index.row(), 0)->text(QAccessible::Description).toStdString();
+    };
+    EXPECT_EQ(description(0), "Ctrl+Alt+J"); // c.js
+    EXPECT_EQ(description(2), "");           // a.jsx has none
+    EXPECT_EQ(table->columnDescription(0).toStdString(), "");
+}
+
 // The toolkit's dialog of the platform, driven by key presses as a user would.
 class NativeShortcutDialog : public ::testing::Test {
 protected:
@@ -387,7 +426,11 @@ protected:
         request.CancelCaption = "キャンセル";
         request.Keys = std::move(keys);
         request.ConflictText = [](const std::string& k) {
-            return k == "Ctrl+Alt+K" ? std::string("「b.jsx」のショートカットを置き換えます") : std::string();
+            return k == "Ctrl+Alt+K" || k == "Ctrl+Q" ? std::string("「b.jsx」のショートカットを置き換えます")
+                                                      : std::string();
+        };
+        request.RefusalText = [](const std::string& k) {
+            return k == "Ctrl+Q" ? std::string("「Ctrl+Q」は使えません") : std::string();
         };
         return request;
     }
@@ -417,6 +460,47 @@ TEST_F(NativeShortcutDialog, RecordsOneCombinationShowsAConflictAndSetsWithRetur
                                               "no conflict", "set has the focus"}));
     EXPECT_EQ(result.choice, Choice::Set);
     EXPECT_EQ(result.keys, "Ctrl+Alt+J");
+}
+
+TEST_F(NativeShortcutDialog, ARefusedCombinationSaysWhyAndCannotBeSet) {
+    std::vector<std::string> seen;
+    auto result = run(Request(""), [&](QDialog& d) {
+        QTest::keyClick(Editor(d), Qt::Key_Q, Qt::ControlModifier);
+        seen.push_back(Conflict(d)->text().toStdString());
+        seen.push_back(Button(d, "set")->isEnabled() ? "set enabled" : "set disabled");
+        seen.push_back(d.focusWidget() == Editor(d) ? "the field waits" : "the field has no focus");
+        Button(d, "set")->click();
+        seen.push_back(d.isVisible() ? "still open" : "closed");
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"「Ctrl+Q」は使えません", "set disabled", "the field waits",
+                                              "still open"}));
+    EXPECT_EQ(result.choice, Choice::Cancel);
+}
+
+TEST_F(NativeShortcutDialog, APlainDialogThatGrowsToItsTexts) {
+    fw::ShortcutDialog request = Request("");
+    request.PromptText = "「とても長い名前のスクリプト、説明のための言葉をいくつも重ねたもの.jsx」を実行する"
+                         "キーの組み合わせを押してください。";
+    std::vector<std::string> cut;
+    Qt::WindowFlags flags;
+    run(request, [&](QDialog& d) {
+        flags = d.windowFlags();
+        QTest::keyClick(Editor(d), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+        QApplication::processEvents();
+        // Each label as tall as its wrapped text needs at the width it was given, and within the dialog.
+        for (QLabel* label : d.findChildren<QLabel*>()) {
+            if (label->isHidden())
+                continue;
+            QRect inDialog(label->mapTo(&d, QPoint(0, 0)), label->size());
+            if (label->height() < label->heightForWidth(label->width()) || !d.rect().contains(inDialog))
+                cut.push_back(label->text().toStdString());
+        }
+    });
+    EXPECT_EQ(cut, std::vector<std::string>{});
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint)); // so the window manager offers no others
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
 }
 
 TEST_F(NativeShortcutDialog, RemoveIsOfferedForAShortcutAndEscapeCancels) {

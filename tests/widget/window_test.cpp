@@ -1,12 +1,21 @@
 // The palette window: start-up, layout, resizing, focus, the accessor, the menu bar, messages.
 #include "framework/ListboxView.h"
+#include "tests/support/Modal.h"
 #include "tests/support/Palette.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace korvane::test {
@@ -39,6 +48,24 @@ TEST(Window, OpensAsTheKorvanePaletteWithItsControlsInPlace) {
     EXPECT_EQ(w.Timer1->Mode, 0); // stopped by the fixture; the palette starts it repeating every 1000 ms
     EXPECT_EQ(w.Timer1->Period, 1000);
     EXPECT_EQ(w.Timer1->Window(), &w);
+}
+
+TEST(Window, ShowsTheProgramsOwnIconAtTheSizesTaskbarsAsk) {
+    PaletteFixture fixture;
+    Window1& w = fixture.open();
+    QIcon icon = w.NativeWindow()->windowIcon();
+    for (int size : {16, 32, 48, 128}) {
+        QImage image = icon.pixmap(size).toImage();
+        ASSERT_FALSE(image.isNull()) << size;
+        // Drawn, not blank: the body of the drawing opaque, the room around its shape transparent.
+        int opaque = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                opaque += qAlpha(image.pixel(x, y)) == 255 ? 1 : 0;
+        }
+        EXPECT_GT(opaque, image.width() * image.height() / 4) << size;
+        EXPECT_LT(opaque, image.width() * image.height()) << size;
+    }
 }
 
 TEST(Window, TheTimerRunsFromTheStart) {
@@ -198,6 +225,45 @@ TEST(MenuBar, OneInstanceWithElevenRowsInOrder) {
     }
 }
 
+TEST(MenuBar, EditItemsAreEnabledOnlyWhileATextFieldCanTakeThem) {
+    PaletteFixture fixture;
+    Window1& w = fixture.open();
+    QMainWindow* native = w.NativeWindow();
+    native->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(native));
+    QMenu* edit = native->menuBar()->findChild<QMenu*>("EditMenu");
+    ASSERT_NE(edit, nullptr);
+    auto enabled = [&] {
+        emit edit->aboutToShow();
+        std::vector<std::string> names;
+        for (QAction* action : edit->actions()) {
+            if (!action->isSeparator() && action->isEnabled())
+                names.push_back(action->objectName().toStdString());
+        }
+        return names;
+    };
+    // The list has the focus: nothing to undo, cut, copy, paste or select, and Ctrl+C changes nothing.
+    w.LB1->Widget()->setFocus();
+    QApplication::clipboard()->setText("before");
+    EXPECT_EQ(enabled(), std::vector<std::string>{});
+    QTest::keyClick(w.LB1->Widget(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "before");
+
+    // A text field with the focus: every item acts on it, by menu and by key.
+    auto* field = new QLineEdit("スクリプト", w.Content());
+    field->show();
+    field->setFocus();
+    EXPECT_EQ(enabled(), (std::vector<std::string>{"EditUndo", "EditCut", "EditCopy", "EditPaste",
+                                                   "EditClear", "EditSelectAll"}));
+    edit->findChild<QAction*>("EditSelectAll")->trigger();
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "スクリプト");
+    edit->findChild<QAction*>("EditCut")->trigger();
+    EXPECT_EQ(field->text(), "");
+    delete field;
+    EXPECT_EQ(enabled(), std::vector<std::string>{});
+}
+
 TEST(MenuBar, TheWindowsAccessorsFindEachItem) {
     PaletteFixture fixture;
     Window1& w = fixture.open();
@@ -225,6 +291,32 @@ TEST(MenuBar, QuitClosesThePalette) {
 }
 
 // --- messages ---
+
+TEST(Messages, TheToolkitsBoxOpensOverThePaletteWhereverItIsShownOrNot) {
+    PaletteFixture fixture;
+    fixture.config.file("korvane.pref", "500\n300\n150\n200\n" + fixture.config.path() + "\n");
+    Window1& w = fixture.open();
+    std::unique_ptr<fw::Platform> platform = fw::MakeNativePlatform();
+    auto centreOfBox = [&](fw::Window* parent) {
+        QPoint centre;
+        RunModal<int>(
+            [&] {
+                platform->ShowMessage(parent, "スクリプトファイルが読み込めませんでした。");
+                return 0;
+            },
+            [&](QDialog& box) { centre = box.frameGeometry().center(); });
+        return centre;
+    };
+    fw::Rect outer = w.OuterBounds();
+    const QPoint palette = QRect(outer.left, outer.top, outer.width, outer.height).center();
+    for (bool shown : {true, false}) {
+        w.SetVisible(shown);
+        EXPECT_LE((centreOfBox(&w) - palette).manhattanLength(), 4) << (shown ? "shown" : "hidden");
+    }
+    // Without a palette: the middle of the screen.
+    const QPoint screen = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE((centreOfBox(nullptr) - screen).manhattanLength(), 4);
+}
 
 TEST(Messages, WithTheHostRunningTheMessageIsShownBetweenActivations) {
     PaletteFixture fixture;
