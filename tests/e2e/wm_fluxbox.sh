@@ -14,7 +14,15 @@ touch "$folder/one.jsx"
 e2e_start_host
 host=$(window_of Illustrator Illustrator)
 e2e_start_palette
-e2e_start_other_application
+# fluxbox makes and drops windows of its own at start, which a search may name and then not find:
+# the other application's window is looked for until it is found.
+xmessage -name other -title other "another application" &
+E2E_PIDS+=($!)
+other_found() {
+    E2E_OTHER=$(xdotool search --onlyvisible --class '^Xmessage$' 2>/dev/null | head -n1)
+    [ -n "$E2E_OTHER" ]
+}
+wait_until 10 other_found || fail "the other window did not appear"
 for round in 1 2 3 4 5; do
     activate "$E2E_OTHER"
     wait_until 3 palette_hidden || fail "round $round: the palette did not hide"
