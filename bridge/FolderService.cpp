@@ -65,11 +65,12 @@ public:
                         const std::string& creator) override {
         fw::ProcessResult result =
             fw::RunProcess(m_folder + "/appleevent", {eventClass, eventID, creator}, kAppleEventTimeoutMs);
-        if (!result.Succeeded()) {
-            std::cerr << "korvane: bridge: appleevent: " << result.error << std::endl;
-            return false;
-        }
-        return true;
+        if (result.Succeeded())
+            return true;
+        std::cerr << "korvane: bridge: appleevent: " << result.error << std::endl;
+        // Cut off by its time limit, the event may well have been delivered: whether the host runs is
+        // not known, and a send that is not known to have failed is not reported as failed.
+        return result.timedOut;
     }
 
 private:

@@ -19,13 +19,23 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMoveEvent>
 #include <QRegion>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
+#include <QWindow>
 #include <algorithm>
+#include <cstdlib>
 
 namespace fw {
 namespace {
+
+// How long after its first show a window's place is watched, and how long the window manager's moves
+// are given to settle before the place is looked at.
+constexpr int kPlaceWatchMs = 3000;
+constexpr int kPlaceSettleMs = 150;
+constexpr int kFrameOffsetLimit = 64;
 
 // Positions are kept within this distance of the origin. Desktops are far smaller (X11 coordinates are
 // 16-bit), and a position so bounded plus any size the toolkit accepts stays within int.
@@ -108,6 +118,26 @@ Rect FitOnScreens(const Rect& outer, const std::vector<Rect>& screens, int minWi
     return fitted;
 }
 
+namespace {
+
+// Takes the window's "accepts no focus" mark away once the window is on screen.
+class FocusOnceShown : public QObject {
+public:
+    explicit FocusOnceShown(QObject* parent) : QObject(parent) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (window != nullptr && event->type() == QEvent::Expose && window->isExposed()) {
+            window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+            window->removeEventFilter(this);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 class Window::Widget : public QMainWindow {
 public:
     explicit Widget(Window& owner) : m_owner(owner) {}
@@ -120,6 +150,10 @@ protected:
             (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
             setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
         QMainWindow::changeEvent(event);
+    }
+    void moveEvent(QMoveEvent* event) override {
+        QMainWindow::moveEvent(event);
+        m_owner.KeepAskedPlace();
     }
     void closeEvent(QCloseEvent* event) override {
         // Nothing cancels the closing of a window.
@@ -189,7 +223,54 @@ void Window::Open() {
         Dispatch("Open", OpenEvent);
     m_opening = false;
     if (m_open && m_visible)
-        m_widget->show();
+        Show();
+}
+
+void Window::Show() {
+    if (Frame == 7 && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // A floating window is shown without taking the focus. Besides the user time of 0 that the
+        // toolkit gives it, it is mapped as a window that takes no focus at all, for the window
+        // managers (fluxbox) that give every new window the focus; once it is on screen it takes the
+        // focus again when the user clicks it.
+        m_widget->winId(); // the native window, made now if not yet
+        if (QWindow* handle = m_widget->windowHandle()) {
+            if (!m_focusOnceShown)
+                m_focusOnceShown = new FocusOnceShown(m_widget.get());
+            handle->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+            handle->removeEventFilter(m_focusOnceShown);
+            handle->installEventFilter(m_focusOnceShown);
+        }
+    }
+    if (!m_shownOnce && m_askedPlace) {
+        // What the window manager does with the place asked for is seen for a moment after the first
+        // show, no longer: later moves are the user's.
+        QTimer::singleShot(kPlaceWatchMs, m_widget.get(), [this] { m_askedPlace.reset(); });
+    }
+    m_shownOnce = true;
+    m_widget->show();
+}
+
+void Window::KeepAskedPlace() {
+    // Some window managers (i3) put the frame, not the window, where the window asked to be, so that
+    // the window lands lower by its title bar at every start. Once the moves of the mapping have
+    // settled, the window is put back where it asked to be, once.
+    if (!m_askedPlace || m_placeCheckPending || !m_shownOnce)
+        return;
+    m_placeCheckPending = true;
+    QTimer::singleShot(kPlaceSettleMs, m_widget.get(), [this] {
+        m_placeCheckPending = false;
+        if (!m_askedPlace || !m_widget->isVisible())
+            return;
+        QRect now = m_widget->geometry();
+        QPoint off = now.topLeft() - *m_askedPlace;
+        if (off.isNull())
+            return; // where it asked to be, so far
+        // An offset as small as a frame's edge is the window manager's doing; a larger one is a move
+        // of the user's or a place the window manager chose on purpose, and stays.
+        if (std::abs(off.x()) <= kFrameOffsetLimit && std::abs(off.y()) <= kFrameOffsetLimit)
+            m_widget->setGeometry(QRect(*m_askedPlace, now.size()));
+        m_askedPlace.reset();
+    });
 }
 
 void Window::ApplyProperties() {
@@ -202,7 +283,11 @@ void Window::ApplyProperties() {
     if (MaximizeButton && Resizeable)
         flags |= Qt::WindowMaximizeButtonHint;
     if (Frame == 7) {
+        // A floating window stays above the windows of other applications. On X11 it is a utility
+        // window, which tiling window managers float rather than tile.
         flags |= Qt::WindowStaysOnTopHint;
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            flags |= Qt::Tool;
         m_widget->setAttribute(Qt::WA_ShowWithoutActivating);
     }
     m_widget->setWindowFlags(flags);
@@ -359,6 +444,8 @@ void Window::SetBounds(int left, int top, int width, int height) {
     int bar = MenuBarHeight();
     height = ClampHeight(height);
     m_widget->setGeometry(ClampPosition(left), ClampPosition(top) - bar, ClampWidth(width), height + bar);
+    if (!m_shownOnce && m_askedPlace)
+        m_askedPlace = m_widget->geometry().topLeft();
     FitContent();
 }
 
@@ -371,10 +458,14 @@ void Window::FitContent() {
 
 void Window::SetLeft(int left) {
     SetBounds(left, Top(), Width(), Height());
+    if (!m_shownOnce)
+        m_askedPlace = m_widget->geometry().topLeft();
 }
 
 void Window::SetTop(int top) {
     SetBounds(Left(), top, Width(), Height());
+    if (!m_shownOnce)
+        m_askedPlace = m_widget->geometry().topLeft();
 }
 
 // Size alone leaves the position to the window manager until one is set.
@@ -431,7 +522,10 @@ void Window::SetVisible(bool visible) {
         return;
     if (visible == m_widget->isVisible())
         return; // already so: nothing to repaint, no focus to take
-    m_widget->setVisible(visible);
+    if (visible)
+        Show();
+    else
+        m_widget->hide();
 }
 
 } // namespace fw

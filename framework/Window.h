@@ -2,12 +2,15 @@
 // those of the content area, below the menu bar, in screen pixels.
 #pragma once
 
+#include <QPoint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class QMainWindow;
+class QObject;
 class QWidget;
 
 namespace fw {
@@ -106,6 +109,8 @@ private:
     friend class Runtime;
 
     void ApplyProperties();
+    void Show();
+    void KeepAskedPlace();
     void LayoutControls();
     void RunCloseEvent();
     int MenuBarHeight() const;
@@ -121,6 +126,10 @@ private:
     std::shared_ptr<MenuBar> m_menuBar;
     int m_designWidth = 0, m_designHeight = 0; // content size the controls' rectangles refer to
     bool m_visible = true;
+    QObject* m_focusOnceShown = nullptr; // owned by the widget
+    bool m_shownOnce = false;
+    std::optional<QPoint> m_askedPlace; // the window's place asked for before its first show
+    bool m_placeCheckPending = false;
     bool m_opening = false;
     bool m_open = false;
     bool m_closing = false;

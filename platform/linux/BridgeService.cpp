@@ -10,7 +10,10 @@
 
 #include <QGuiApplication>
 #include <QMainWindow>
+#include <QWindow>
+#include <cstdlib>
 #include <iostream>
+#include <xcb/xcb.h>
 
 namespace korvane::bridge {
 namespace {
@@ -121,6 +124,16 @@ private:
             return; // nothing on screen to bring forward; what is shown next takes the front itself
         // Qt's window id is the client window; the window manager's frame around it is not asked for.
         auto window = static_cast<std::uint32_t>(windows.front()->NativeWindow()->winId());
+        // Asked to the front, the palette takes the focus, even when it has only just been shown (and
+        // shown as a window that takes none).
+        if (QWindow* handle = windows.front()->NativeWindow()->windowHandle()) {
+            handle->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+            // The change goes over the toolkit's connection, the request over ours: the server has
+            // the change before the window manager hears the request.
+            if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+                std::free(xcb_get_input_focus_reply(x11->connection(), xcb_get_input_focus(x11->connection()),
+                                                    nullptr));
+        }
         if (!m_desktop.Activate(window, kActivationWaitMs))
             std::cerr << "korvane: bridge: acctivemyapp: the palette did not come to the front" << std::endl;
     }

@@ -13,6 +13,7 @@
 #include "platform/linux/QuitSignals.h"
 #include "platform/linux/SingleInstance.h"
 #include "platform/linux/TextEditor.h"
+#include "platform/linux/X11Desktop.h"
 #include "platform/linux/XcbDisplay.h"
 
 #include <QClipboard>
@@ -85,7 +86,9 @@ public:
         QDBusMessage call = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-        call << QStringList{uri} << QString(); // no startup notification id
+        // With a startup notification id that carries the time of the request, the window manager
+        // lets the file manager's window take the focus: it opens for the user's click.
+        call << QStringList{uri} << StartupId();
         // Asked without waiting: a file manager started on demand may take seconds to answer.
         auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kFileManagerWaitMs), qApp);
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
@@ -98,6 +101,16 @@ public:
                              }
                              finished->deleteLater();
                          });
+    }
+
+    // "<unique part>_TIME<X server time>", as startup notification has it; empty off X11.
+    QString StartupId() {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            return {};
+        std::optional<std::uint32_t> now = m_desktop.Now();
+        if (!now || *now == XCB_CURRENT_TIME)
+            return {};
+        return QStringLiteral("korvane-%1-%2_TIME%3").arg(::getpid()).arg(++m_startups).arg(*now);
     }
 
     bool OpenInTextEditor(const std::string& path) override {
@@ -143,6 +156,8 @@ private:
     std::optional<linuxplatform::QuitSignals> m_quitSignals;
     linuxplatform::SingleInstance m_instance;
     linuxplatform::KeyGrabs m_keys;
+    korvane::bridge::X11Desktop m_desktop; // the X server's clock for startup ids
+    unsigned m_startups = 0;
 };
 
 } // namespace

@@ -100,6 +100,15 @@ std::optional<std::uint32_t> X11Desktop::ActiveWindow() {
     return window;
 }
 
+bool X11Desktop::ActiveWindowIsNone() {
+    xcb_get_property_cookie_t cookie =
+        xcb_get_property(m_connection, 0, m_root, m_activeWindowAtom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1);
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection, cookie, nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+        return false; // no such property: no window manager that tells the active window
+    return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get())) == XCB_WINDOW_NONE;
+}
+
 std::string X11Desktop::ClassOf(std::uint32_t window) {
     xcb_get_property_cookie_t cookie =
         xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
@@ -109,6 +118,10 @@ std::string X11Desktop::ClassOf(std::uint32_t window) {
 
 std::optional<std::string> X11Desktop::FrontClass() {
     if (!Connected())
+        return std::nullopt;
+    // Window managers set the active window to None for a moment on every change of focus: no
+    // window is not another application in front, it is no answer.
+    if (ActiveWindowIsNone())
         return std::nullopt;
     std::optional<std::uint32_t> active = ActiveWindow();
     // A window that went away between the two questions answers with an error: no class.
@@ -174,6 +187,12 @@ std::uint32_t X11Desktop::ServerTime() {
         pollfd entry{xcb_get_file_descriptor(m_connection), POLLIN, 0};
         ::poll(&entry, 1, static_cast<int>(left));
     }
+}
+
+std::optional<std::uint32_t> X11Desktop::Now() {
+    if (!Connected())
+        return std::nullopt;
+    return ServerTime();
 }
 
 bool X11Desktop::Activate(std::uint32_t window, int waitMs) {

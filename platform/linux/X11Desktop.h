@@ -18,8 +18,9 @@ public:
     X11Desktop(const X11Desktop&) = delete;
     X11Desktop& operator=(const X11Desktop&) = delete;
 
-    // The class part of WM_CLASS of the active window; empty when there is no window manager or no
-    // active window; nothing when the X server cannot be reached, so the answer is unknown.
+    // The class part of WM_CLASS of the active window; empty when there is no window manager. Nothing
+    // when the answer is unknown: the X server cannot be reached, or the window manager names no
+    // active window (None, as it does for a moment between two windows).
     std::optional<std::string> FrontClass();
 
     // The first of the window manager's client windows whose WM_CLASS class is `className`.
@@ -33,10 +34,14 @@ public:
     // The X server connection is usable (made now when needed).
     bool Connected();
 
+    // The X server's clock now, for a startup notification id; nothing without an X server.
+    std::optional<std::uint32_t> Now();
+
 private:
     bool Connect();
     void Drop();
     std::optional<std::uint32_t> ActiveWindow();
+    bool ActiveWindowIsNone();
     std::string ClassOf(std::uint32_t window);
     std::uint32_t ServerTime();
 

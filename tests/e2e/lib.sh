@@ -80,8 +80,11 @@ wm_running() {
     xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'
 }
 
-# Starts Xvfb on a display number it picks itself, then openbox on it.
+# Starts Xvfb on a display number it picks itself, then openbox on it, or the window manager whose
+# command is given.
 e2e_start_display() {
+    local wm=("$@")
+    [ ${#wm[@]} -gt 0 ] || wm=(openbox --sm-disable)
     e2e_private_environment
     local fifo="$E2E_TMP/displayfd"
     mkfifo "$fifo"
@@ -90,20 +93,20 @@ e2e_start_display() {
     local number
     read -r -t 60 number <"$fifo" || fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.err")"
     export DISPLAY=":$number"
-    # Once in a while openbox does not take the display on a loaded machine; it is given a second try,
-    # and what it said is shown either way.
-    local attempt openbox
+    # Once in a while the window manager does not take the display on a loaded machine; it is given a
+    # second try, and what it said is shown either way.
+    local attempt manager
     for attempt in 1 2; do
-        openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
-        openbox=$!
-        E2E_PIDS+=($openbox)
+        "${wm[@]}" >"$E2E_TMP/wm.log" 2>&1 &
+        manager=$!
+        E2E_PIDS+=($manager)
         if wait_until 30 wm_running; then
             return 0
         fi
-        echo "openbox did not start (try $attempt): $(cat "$E2E_TMP/openbox.log")" >&2
-        kill "$openbox" 2>/dev/null || true
+        echo "${wm[0]} did not start (try $attempt): $(cat "$E2E_TMP/wm.log")" >&2
+        kill "$manager" 2>/dev/null || true
     done
-    fail "openbox did not start"
+    fail "${wm[0]} did not start"
 }
 
 # The window id (decimal) of the first visible window of that WM_CLASS class and exact title.

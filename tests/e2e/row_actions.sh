@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Row actions from the mouse and the keyboard: a right-click on a script's row and パスをコピー put its
 # absolute path on the clipboard; the menu key on the selected row and ファイルマネージャで表示 ask the
-# desktop's file manager, over D-Bus, to show that file.
+# desktop's file manager, over D-Bus, to show that file, with a startup id.
 source "$(dirname "$0")/lib.sh"
 e2e_start_display
 
@@ -39,6 +39,10 @@ xdotool key Down Down Down Return
 uri="file://$(printf '%s' "$folder/a b.jsx" | sed 's/ /%20/g')"
 wait_until 5 grep -q "ShowItems" "$E2E_TMP/monitor" || fail "the file manager was not asked: $(cat "$E2E_TMP/monitor")"
 grep -qF "\"$uri\"" "$E2E_TMP/monitor" || fail "the file manager was asked for something else: $(cat "$E2E_TMP/monitor")"
+# With a startup id that carries the X server's time, so that the window manager gives the file
+# manager's window the focus.
+grep -qE '^ *string "[^"]+_TIME[1-9][0-9]*"$' "$E2E_TMP/monitor" ||
+    fail "the file manager was asked without a startup id: $(cat "$E2E_TMP/monitor")"
 [ ! -s "$E2E_TMP/journal" ] || fail "a script ran: $(cat "$E2E_TMP/journal")"
 message_box_count_is 0 || fail "a message appeared"
 echo "ok"

@@ -185,13 +185,14 @@ TEST_F(BridgeTest, AHelperAskedEverySecondIsReportedWhenItFailsAndWhenItAnswersA
     EXPECT_EQ(lines(testing::internal::GetCapturedStderr()), 2);
 }
 
-TEST_F(BridgeTest, AHungActivationIsCutOffAndTheEventCountsAsNotSent) {
+TEST_F(BridgeTest, AHungActivationIsCutOffAndTheEventIsNotReportedAsFailed) {
     dir.script("170-acctivemyapp", "sleep 60");
     dir.script("appleevent", "sleep 60");
     auto start = std::chrono::steady_clock::now();
     testing::internal::CaptureStderr();
     EXPECT_EQ(runtime->Bridge().Call("acctivemyapp"), "");
-    EXPECT_FALSE(fw::NewAppleEvent("misc", "actv", "ART5")->Send());
+    // Cut off, the event may have reached the host: not known to have failed, so not told as failed.
+    EXPECT_TRUE(fw::NewAppleEvent("misc", "actv", "ART5")->Send());
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)); // not the 2 × 60 s
     EXPECT_NE(err.find("170-acctivemyapp: no answer"), std::string::npos) << err;
