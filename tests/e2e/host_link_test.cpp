@@ -316,7 +316,17 @@ TEST_F(HostLinkTest, AClientThatSendsWithoutEndDoesNotGrowTheHost) {
 // A thousand connections that each send most of a request and then wait: what the host keeps for
 // them is bounded (the oldest are dropped), it still answers meanwhile, and it stays small after.
 TEST_F(HostLinkTest, ManyUnfinishedRequestsDoNotGrowTheHost) {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer holds freed memory back (its quarantine) so that a use after free is caught: the
+    // host would grow by that, not by what it keeps.
+    const char* options = std::getenv("ASAN_OPTIONS");
+    const std::string saved = options != nullptr ? options : "";
+    ::setenv("ASAN_OPTIONS", (saved + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0").c_str(), 1);
     startHost();
+    ::setenv("ASAN_OPTIONS", saved.c_str(), 1);
+#else
+    startHost();
+#endif
     const long before = ResidentKilobytes(m_host);
     ASSERT_GT(before, 0);
     // All but the last 1 KB of a request of the greatest size.

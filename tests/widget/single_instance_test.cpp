@@ -146,16 +146,17 @@ TEST_F(PrivateFolderTest, ALaunchGivesUpOnAPaletteThatTakesNoKnocks) {
     EXPECT_EXIT(
         {
             ::alarm(60); // a launch that waits for good ends the test here
+            // The child ends with _Exit: the toolkit's threads it inherited are no leaks of ours.
             std::vector<std::unique_ptr<SingleInstance>> launches;
             for (int n = 0; n < 40; ++n) {
                 launches.push_back(std::make_unique<SingleInstance>());
                 Claim claim = launches.back()->Claim(nullptr);
                 if (claim == Claim::NoAnswer)
-                    std::exit(n > 0 ? 0 : 2); // the first knocks were queued
+                    std::_Exit(n > 0 ? 0 : 2); // the first knocks were queued
                 if (claim != Claim::Forwarded)
-                    std::exit(3);
+                    std::_Exit(3);
             }
-            std::exit(4);
+            std::_Exit(4);
         },
         ::testing::ExitedWithCode(0), "another palette runs but takes no requests");
 }
