@@ -17,20 +17,27 @@ struct HostProfile {
     std::string_view name;                   // as the user's messages name it
     std::span<const std::string_view> front; // the front application's answers that mean this host
     std::span<const std::string_view> files; // the extensions of the files it runs (letter case ignored)
+    std::string_view afterStop;              // what a run stopped from the palette leaves in the host
 };
 
 // The host the program began with, reached through the helper scripts: AppleScript and JavaScript.
 inline constexpr std::string_view kIllustratorFront[] = {"Illustrator"};
 inline constexpr std::string_view kIllustratorFiles[] = {"scpt", "jsx", "js"};
-inline constexpr HostProfile kIllustrator{"Illustrator", kIllustratorFront, kIllustratorFiles};
+inline constexpr HostProfile kIllustrator{"Illustrator", kIllustratorFront, kIllustratorFiles, ""};
 
 // Inkscape runs Python effects. Its main window's class is "Inkscape"; its hidden leader's "inkscape".
 inline constexpr std::string_view kInkscapeFront[] = {"Inkscape", "org.inkscape.Inkscape"};
 inline constexpr std::string_view kInkscapeFiles[] = {"py"};
-inline constexpr HostProfile kInkscape{"Inkscape", kInkscapeFront, kInkscapeFiles};
+inline constexpr HostProfile kInkscape{"Inkscape", kInkscapeFront, kInkscapeFiles,
+                                       "Inkscapeの書類は実行前のままになり"};
+
+// GIMP runs Script-Fu (Scheme). Its windows' class is "Gimp". A stopped script's changes so far stay.
+inline constexpr std::string_view kGimpFront[] = {"Gimp"};
+inline constexpr std::string_view kGimpFiles[] = {"scm"};
+inline constexpr HostProfile kGimp{"GIMP", kGimpFront, kGimpFiles, "GIMPの画像には停止までの変更が残り"};
 
 // The hosts reached other than through the helper scripts, in the order a file's host is looked for.
-inline constexpr const HostProfile* kScriptHostProfiles[] = {&kInkscape};
+inline constexpr const HostProfile* kScriptHostProfiles[] = {&kInkscape, &kGimp};
 
 // Whether the front application's answer names this host (letter case ignored).
 bool InFront(const HostProfile& profile, std::string_view front);

@@ -1,4 +1,4 @@
-// Window1: scripts run in the hosts reached other than through the helper scripts (Inkscape). One
+// Window1: scripts run in the hosts reached other than through the helper scripts (Inkscape, GIMP). One
 // run at a time, in the order asked; a run that goes on long can be stopped.
 #include "framework/Dialogs.h"
 #include "framework/Platform.h"
@@ -67,8 +67,8 @@ void Window1::AskToStopRun() {
     if (!m_run || m_home.Framework().Quitting())
         return;
     const std::string text = "「" + m_run->name + "」はまだ実行中です。\n停止すると、" +
-                             std::string(m_run->host->Profile().name) +
-                             "の書類は実行前のままになり、待っているスクリプトも実行されません。";
+                             std::string(m_run->host->Profile().afterStop) +
+                             "、待っているスクリプトも実行されません。";
     bridge::ScriptHost* host = m_run->host;
     m_closeStopBox = fw::AskAside(
         text, {kStop, kWait},

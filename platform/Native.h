@@ -36,7 +36,7 @@ namespace korvane::bridge {
 // windows are the ones brought to the front).
 std::unique_ptr<Service> MakePlatformService(fw::Runtime& runtime);
 
-// The hosts this platform reaches other than through the helper scripts: on Linux, Inkscape.
+// The hosts this platform reaches other than through the helper scripts: on Linux, Inkscape and GIMP.
 std::vector<std::unique_ptr<ScriptHost>> MakeNativeHosts();
 
 } // namespace korvane::bridge

@@ -70,6 +70,7 @@ bool MakeFirstStartFolder(const fw::FolderItem& folder, std::string* why) {
         return false;
     const Example examples[] = {
         {"円を描く.py", embedded::kInkscapeExample},
+        {"色を反転.scm", embedded::kGimpExample},
         {"こんにちは.jsx", embedded::kIllustratorExample},
     };
     bool ok = true;

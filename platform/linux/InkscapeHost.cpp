@@ -6,6 +6,7 @@
 #include "framework/Runtime.h"
 #include "platform/InkscapeRunner.h"
 #include "platform/Native.h"
+#include "platform/linux/HostFiles.h"
 #include "platform/linux/HostLink.h"
 #include "platform/linux/X11Desktop.h"
 
@@ -47,65 +48,6 @@ constexpr std::size_t kMostResult = 128 * 1024;
 constexpr int kStopRetryMs = 100;
 // How long an activation may take before the palette goes on without it.
 constexpr int kActivationWaitMs = 500;
-
-// The whole of a small regular file of the user's, read without following a link; nothing when it
-// is not there or not such a file.
-std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t most) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat info {};
-    std::optional<std::string> text;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
-        text.emplace();
-        char buffer[16384];
-        for (;;) {
-            ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            text->append(buffer, static_cast<std::size_t>(got));
-            if (text->size() > most)
-                text->erase(0, text->size() - most);
-        }
-    }
-    ::close(fd);
-    return text;
-}
-
-// Replaces `path` with `text` in one step (a new file renamed over it), unless it holds that already.
-bool ReplaceFile(const std::string& path, std::string_view text, std::string* why) {
-    if (std::optional<std::string> old = ReadSmallFile(path, text.size() + 1); old && *old == text)
-        return true;
-    std::string partial = path + ".part";
-    int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    bool ok = fd >= 0 && fw::WriteAll(fd, text);
-    if (fd >= 0 && ::close(fd) != 0)
-        ok = false;
-    if (ok && ::rename(partial.c_str(), path.c_str()) != 0)
-        ok = false;
-    if (!ok) {
-        if (why)
-            *why = path + ": " + std::strerror(errno);
-        ::unlink(partial.c_str());
-    }
-    return ok;
-}
-
-// The last `lines` lines of what a failed script said, for a message box.
-std::string LastLines(std::string_view text, int lines) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.remove_suffix(1);
-    std::size_t start = text.size();
-    for (int n = 0; n < lines && start > 0; ++n) {
-        std::size_t newline = text.rfind('\n', start - 1);
-        start = newline == std::string_view::npos ? 0 : newline;
-    }
-    if (start < text.size() && text[start] == '\n')
-        ++start;
-    return std::string(text.substr(start));
-}
 
 class InkscapeHost : public ScriptHost {
 public:
@@ -303,17 +245,12 @@ private:
 } // namespace
 
 std::string InkscapeExtensionsFolder() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] == '/')
-        return std::string(config) + "/inkscape/extensions";
     fw::FolderItemRef preferences = fw::PreferencesFolder();
     return preferences ? preferences->AbsolutePath() + "/inkscape/extensions" : std::string();
 }
 
-std::vector<std::unique_ptr<ScriptHost>> MakeNativeHosts() {
-    std::vector<std::unique_ptr<ScriptHost>> hosts;
-    hosts.push_back(std::make_unique<InkscapeHost>());
-    return hosts;
+std::unique_ptr<ScriptHost> MakeInkscapeHost() {
+    return std::make_unique<InkscapeHost>();
 }
 
 } // namespace korvane::bridge

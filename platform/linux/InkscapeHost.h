@@ -12,9 +12,12 @@
 
 #include "bridge/Hosts.h"
 
+#include <memory>
 #include <string>
 
 namespace korvane::bridge {
+
+std::unique_ptr<ScriptHost> MakeInkscapeHost();
 
 // Where Inkscape looks for the user's extensions: $XDG_CONFIG_HOME/inkscape/extensions, else
 // ~/.config/inkscape/extensions; empty when there is no home.

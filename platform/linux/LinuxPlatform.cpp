@@ -8,6 +8,8 @@
 #include "framework/QtDialogs.h"
 #include "framework/Text.h"
 #include "platform/Native.h"
+#include "platform/linux/GimpHost.h"
+#include "platform/linux/InkscapeHost.h"
 #include "platform/linux/KeyGrabs.h"
 #include "platform/linux/ProcessStart.h"
 #include "platform/linux/QuitSignals.h"
@@ -186,3 +188,14 @@ std::string PrepareToolkit() {
 }
 
 } // namespace fw
+
+namespace korvane::bridge {
+
+std::vector<std::unique_ptr<ScriptHost>> MakeNativeHosts() {
+    std::vector<std::unique_ptr<ScriptHost>> hosts;
+    hosts.push_back(MakeInkscapeHost());
+    hosts.push_back(MakeGimpHost());
+    return hosts;
+}
+
+} // namespace korvane::bridge

@@ -3,6 +3,7 @@
 
 #include "platform/linux/XcbDisplay.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -66,17 +67,25 @@ bool X11Desktop::Connect() {
     xcb_connection_t* connection = display->connection;
     m_connection = connection;
     m_root = display->root;
-    // Both names are asked before either answer is read: one round trip.
-    xcb_intern_atom_cookie_t active = xcb_intern_atom(connection, 0, 18, "_NET_ACTIVE_WINDOW");
-    xcb_intern_atom_cookie_t clients = xcb_intern_atom(connection, 0, 16, "_NET_CLIENT_LIST");
-    Reply<xcb_intern_atom_reply_t> activeReply(xcb_intern_atom_reply(connection, active, nullptr));
-    Reply<xcb_intern_atom_reply_t> clientsReply(xcb_intern_atom_reply(connection, clients, nullptr));
-    if (!activeReply || !clientsReply) {
+    // Every name is asked before any answer is read: one round trip.
+    const char* const names[] = {"_NET_ACTIVE_WINDOW", "_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING",
+                                 "_NET_WM_NAME", "UTF8_STRING"};
+    std::uint32_t* const atoms[] = {&m_activeWindowAtom, &m_clientListAtom, &m_stackingAtom, &m_nameAtom,
+                                    &m_utf8Atom};
+    xcb_intern_atom_cookie_t cookies[std::size(names)];
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        cookies[i] =
+            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
+    bool ok = true;
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookies[i], nullptr));
+        ok = ok && reply != nullptr;
+        *atoms[i] = reply ? reply->atom : 0;
+    }
+    if (!ok) {
         Drop();
         return false;
     }
-    m_activeWindowAtom = activeReply->atom;
-    m_clientListAtom = clientsReply->atom;
     m_reportedFailure = false;
     return true;
 }
@@ -157,6 +166,45 @@ std::optional<std::uint32_t> X11Desktop::FindClient(const std::string& className
             found = windows[i];
     }
     return found;
+}
+
+std::vector<std::string> X11Desktop::TitlesOfClass(const std::string& className) {
+    std::vector<std::string> titles;
+    if (!Connected())
+        return titles;
+    // The stacking list runs from the bottom up; the plain client list is the fallback.
+    std::vector<std::uint32_t> windows;
+    bool stacked = false;
+    for (std::uint32_t atom : {m_stackingAtom, m_clientListAtom}) {
+        xcb_get_property_cookie_t cookie =
+            xcb_get_property(m_connection, 0, m_root, atom, XCB_ATOM_WINDOW, 0, 4096);
+        Reply<xcb_get_property_reply_t> list(xcb_get_property_reply(m_connection, cookie, nullptr));
+        if (!list || list->format != 32 || xcb_get_property_value_length(list.get()) == 0)
+            continue;
+        const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(list.get()));
+        windows.assign(values, values + xcb_get_property_value_length(list.get()) / 4);
+        stacked = atom == m_stackingAtom;
+        break;
+    }
+    if (stacked)
+        std::reverse(windows.begin(), windows.end());
+    // Every question is asked before any answer is read: one round trip for the whole list.
+    std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> cookies;
+    cookies.reserve(windows.size());
+    for (std::uint32_t window : windows)
+        cookies.emplace_back(
+            xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
+            xcb_get_property(m_connection, 0, window, m_nameAtom, m_utf8Atom, 0, 1024));
+    for (const auto& [classCookie, nameCookie] : cookies) {
+        Reply<xcb_get_property_reply_t> classReply(
+            xcb_get_property_reply(m_connection, classCookie, nullptr));
+        Reply<xcb_get_property_reply_t> name(xcb_get_property_reply(m_connection, nameCookie, nullptr));
+        if (ClassPart(classReply.get()) != className || !name || name->format != 8)
+            continue;
+        titles.emplace_back(static_cast<const char*>(xcb_get_property_value(name.get())),
+                            static_cast<std::size_t>(xcb_get_property_value_length(name.get())));
+    }
+    return titles;
 }
 
 std::uint32_t X11Desktop::ServerTime() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct xcb_connection_t;
 
@@ -25,6 +26,10 @@ public:
 
     // The first of the window manager's client windows whose WM_CLASS class is `className`.
     std::optional<std::uint32_t> FindClient(const std::string& className);
+
+    // The titles of the client windows whose WM_CLASS class is `className`, the topmost first (as the
+    // window manager stacks them; in the order of its client list when it tells no stacking).
+    std::vector<std::string> TitlesOfClass(const std::string& className);
 
     // Asks the window manager to make `window` (a client window) the active one and waits, at most
     // `waitMs`, until it is. False when the request could not be sent or the window did not become
@@ -49,6 +54,9 @@ private:
     std::uint32_t m_root = 0;
     std::uint32_t m_activeWindowAtom = 0;
     std::uint32_t m_clientListAtom = 0;
+    std::uint32_t m_stackingAtom = 0;
+    std::uint32_t m_nameAtom = 0;
+    std::uint32_t m_utf8Atom = 0;
     std::uint32_t m_timeWindow = 0; // an unmapped window of ours, for reading the server's clock
     bool m_reportedFailure = false;
 };

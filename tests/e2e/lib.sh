@@ -332,3 +332,41 @@ inkscape_export() {
         inkscape_action "" export-type "[<'svg'>]" &&
         inkscape_action "" export-do && test -s "$1"
 }
+
+# Starts GIMP on the image files given in a process group of its own (its plug-ins with it) and
+# waits for its name on the session bus and an image window, whose id is then E2E_GIMP_WINDOW.
+e2e_start_gimp() {
+    PATH=/usr/bin:/bin setsid gimp --no-splash "$@" >"$E2E_TMP/gimp.log" 2>&1 &
+    E2E_GIMP_PID=$!
+    E2E_GROUPS+=($E2E_GIMP_PID)
+    wait_until 120 bus_name_owned org.gimp.GIMP.UI || fail "GIMP did not come on the bus: $(cat "$E2E_TMP/gimp.log")"
+    gimp_image_window() {
+        local id
+        for id in $(xdotool search --onlyvisible --class '^Gimp$' 2>/dev/null); do
+            if xdotool getwindowname "$id" | grep -q -- '-[0-9]*\.[0-9]* ('; then
+                echo "$id"
+                return 0
+            fi
+        done
+        return 1
+    }
+    wait_until 120 gimp_image_window || fail "GIMP's image window did not appear"
+    E2E_GIMP_WINDOW=$(gimp_image_window)
+}
+
+# Sends Script-Fu text to GIMP as a batch command; GIMP runs it later, in the order sent.
+gimp_batch() {
+    gdbus call --session -t 30 -d org.gimp.GIMP.UI -o /org/gimp/GIMP/UI \
+        -m org.gimp.GIMP.UI.BatchRun plug-in-script-fu-eval "$1" >/dev/null
+}
+
+# The colour of the top-left pixel of an image's active layer, as GIMP has it now: "#(r g b)".
+gimp_pixel() {
+    local answer="$E2E_TMP/pixel-$RANDOM"
+    gimp_batch "(let ((p (open-output-file \"$answer\")))
+                  (write (cadr (gimp-drawable-get-pixel (car (gimp-image-get-active-drawable $1)) 0 0)) p)
+                  (close-output-port p))" || return 1
+    wait_until 20 test -s "$answer" || return 1
+    cat "$answer"
+    rm -f "$answer"
+}

@@ -174,8 +174,10 @@ TEST(FirstStart, WithoutAFolderFromTheHostTheDataFolderGetsOneWithExamples) {
     EXPECT_EQ(w.gMyScriptFolder->AbsolutePath(), folder);
     EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/円を描く.py"));
     EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/こんにちは.jsx"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/色を反転.scm"));
     EXPECT_EQ(w.LB1->Cell(0, 0), "こんにちは.jsx");
     EXPECT_EQ(w.LB1->Cell(1, 0), "円を描く.py");
+    EXPECT_EQ(w.LB1->Cell(2, 0), "色を反転.scm");
     w.Close();
 
     // A folder that is there is the user's: nothing is added, nothing replaced.

@@ -1,0 +1,69 @@
+// The files passed to and from a host: read without following links, replaced in one step.
+#include "platform/linux/HostFiles.h"
+
+#include "framework/FolderItem.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korvane::bridge {
+
+std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t most) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info {};
+    std::optional<std::string> text;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
+        text.emplace();
+        char buffer[16384];
+        for (;;) {
+            ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            text->append(buffer, static_cast<std::size_t>(got));
+            if (text->size() > most)
+                text->erase(0, text->size() - most);
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
+bool ReplaceFile(const std::string& path, std::string_view text, std::string* why) {
+    if (std::optional<std::string> old = ReadSmallFile(path, text.size() + 1); old && *old == text)
+        return true;
+    std::string partial = path + ".part";
+    int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    bool ok = fd >= 0 && fw::WriteAll(fd, text);
+    if (fd >= 0 && ::close(fd) != 0)
+        ok = false;
+    if (ok && ::rename(partial.c_str(), path.c_str()) != 0)
+        ok = false;
+    if (!ok) {
+        if (why)
+            *why = path + ": " + std::strerror(errno);
+        ::unlink(partial.c_str());
+    }
+    return ok;
+}
+
+std::string LastLines(std::string_view text, int lines) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.remove_suffix(1);
+    std::size_t start = text.size();
+    for (int n = 0; n < lines && start > 0; ++n) {
+        std::size_t newline = text.rfind('\n', start - 1);
+        start = newline == std::string_view::npos ? 0 : newline;
+    }
+    if (start < text.size() && text[start] == '\n')
+        ++start;
+    return std::string(text.substr(start));
+}
+
+} // namespace korvane::bridge
