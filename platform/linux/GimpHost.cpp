@@ -120,9 +120,12 @@ std::string ProcessName(pid_t pid) {
 class GimpHost : public ScriptHost {
 public:
     ~GimpHost() override {
-        // A script must not go on in GIMP once the palette that started it has gone.
-        if (m_running && !KillEvaluator())
+        // A script must not go on in GIMP once the palette that started it has gone, nor begin later.
+        if (m_running) {
             ::unlink(m_go.c_str());
+            KillEvaluator();
+            ::unlink(m_output.c_str());
+        }
         if (m_inotify >= 0)
             ::close(m_inotify);
     }
@@ -252,6 +255,9 @@ private:
         if (reply.type() == QDBusMessage::ErrorMessage &&
             reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown"))
             Finish({RunOutcome::Status::NotRunning, {}});
+        else if (reply.type() == QDBusMessage::ErrorMessage &&
+                 reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply"))
+            Finish({RunOutcome::Status::Unusable, "GIMPから応答がありません。"});
         else if (reply.type() == QDBusMessage::ErrorMessage)
             Finish({RunOutcome::Status::Unusable, "GIMP: " + reply.errorMessage().toStdString()});
         else

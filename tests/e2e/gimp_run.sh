@@ -46,7 +46,8 @@ e2e_start_gimp "$E2E_TMP/a.png" "$E2E_TMP/b.png"
 gimp_title() { xdotool getwindowname "$E2E_GIMP_WINDOW"; }
 wait_until 60 eval '[[ "$(gimp_title)" == "[b]"*"-2."* ]]' || fail "GIMP does not show image 2: $(gimp_title)"
 activate "$E2E_GIMP_WINDOW"
-wait_until 5 palette_shown || fail "the palette is not shown with GIMP in front"
+sleep 1.5 # past the watcher's tick: the palette stays because GIMP is a host, not because it was shown
+palette_shown || fail "the palette is not shown with GIMP in front"
 pixel_is() { [ "$(gimp_pixel "$1")" = "$2" ]; }
 
 settled
