@@ -21,15 +21,6 @@ RED='#(255 0 0)' GREEN='#(0 255 0)' BLUE_PIXEL='#(0 0 255)'
 
 export KORVANE_REPORT_MESSAGES=1
 settled() { wait_until 10 palette_shown || fail "the palette is not shown"; sleep 0.5; }
-expect_message() {
-    wait_until "$1" message_box_count_is 1 || fail "no message: $2"
-    local box text
-    box=$(message_boxes)
-    text=$(last_message)
-    [[ "$text" == *"$2"* ]] || fail "message: $text (expected $2)"
-    dismiss_message "$box"
-    wait_until 5 message_box_count_is 0 || fail "the message did not go"
-}
 e2e_start_host # in front until GIMP runs, it keeps the palette shown
 e2e_start_palette
 activate "$(window_of Illustrator Illustrator)"

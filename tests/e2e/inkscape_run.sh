@@ -36,12 +36,7 @@ measure_rows
 # Inkscape not running.
 settled
 double_click_row $RED
-wait_until 10 message_box_count_is 1 || fail "no message without Inkscape"
-box=$(message_boxes)
-text=$(last_message)
-[[ "$text" == *"Inkscapeを起動してください。"* ]] || fail "message without Inkscape: $text"
-dismiss_message "$box"
-wait_until 5 message_box_count_is 0 || fail "the message did not go"
+expect_message 10 "Inkscapeを起動してください。"
 
 e2e_start_inkscape "$E2E_TMP/drawing.svg"
 activate "$E2E_INKSCAPE_WINDOW"
@@ -61,13 +56,8 @@ document | grep -q 'fill:red' && fail "one undo did not take red.py's change bac
 # Inkscape's own.
 settled
 double_click_row $BROKEN
-wait_until 30 message_box_count_is 1 || fail "no message for a failing script"
-box=$(message_boxes)
-text=$(last_message)
-[[ "$text" == *"スクリプトを実行できませんでした: broken.py"* ]] || fail "failure message: $text"
-[[ "$text" == *"ValueError: broken on purpose"* ]] || fail "the error is not in the message: $text"
-dismiss_message "$box"
-wait_until 5 message_box_count_is 0 || fail "the message did not go"
+expect_message 30 "スクリプトを実行できませんでした: broken.py"
+[[ "$(last_message)" == *"ValueError: broken on purpose"* ]] || fail "the error is not in the message: $(last_message)"
 document | grep -q 'fill:green' && fail "the failing script's half-done change reached the document"
 [ "$(xdotool search --onlyvisible --class '^Inkscape$' | grep -c .)" -eq 1 ] ||
     fail "Inkscape shows a window of its own beside its main window"
@@ -85,12 +75,7 @@ document | grep -q 'id="mark1".*id="mark2"' || fail "the runs did not happen in 
 before=$(document)
 settled
 double_click_row $LOOP
-wait_until 45 message_box_count_is 1 || fail "no offer to stop a script that does not end"
-box=$(message_boxes)
-text=$(last_message)
-[[ "$text" == *"「loop.py」はまだ実行中です。"* ]] || fail "stop offer: $text"
-dismiss_message "$box" # its default button stops the run
-wait_until 10 message_box_count_is 0 || fail "the stop offer did not go"
+expect_message 45 "「loop.py」はまだ実行中です。" # its default button stops the run
 wait_until 10 document || fail "Inkscape does not answer after the stop"
 [ "$(document)" = "$before" ] || fail "the stopped script changed the document"
 settled

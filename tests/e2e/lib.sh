@@ -283,6 +283,18 @@ last_message() {
     sed -n 's/^korvane: message: //p' "$E2E_TMP/korvane.err" | tail -n1
 }
 
+# Waits at most `seconds` for one message box, checks that the palette's last message holds `text`,
+# and dismisses the box with its default button: expect_message SECONDS TEXT.
+expect_message() {
+    wait_until "$1" message_box_count_is 1 || fail "no message: $2"
+    local box text
+    box=$(message_boxes)
+    text=$(last_message)
+    [[ "$text" == *"$2"* ]] || fail "message: $text (expected $2)"
+    dismiss_message "$box"
+    wait_until 10 message_box_count_is 0 || fail "the message did not go: $text"
+}
+
 # A session bus of the test's own, with a private home and data folders for the applications on it.
 e2e_private_session() {
     export HOME="$E2E_TMP/home"
