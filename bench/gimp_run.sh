@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # A script run in GIMP from the palette, against the same script sent to GIMP directly as a batch
-# command over D-Bus (BatchRun with Script-Fu's evaluator), as a user's own call would. Both fill the
-# same image and then write a marker file, one run after another, interleaved, for `rounds` rounds
-# (default 10); each is timed from its start to the end of the run:
-# - Korvane: from the palette's double-click handler to the palette hearing that the run ended (its
-#   own report, KORVANE_REPORT_RUNS), the double-click itself sent by xdotool. The palette is made
-#   the active window before, as the double-click's first press makes it: GIMP redraws its window
-#   when it loses the focus, and that work, which any other window's click causes alike, is left
-#   out of both sides;
-# - direct: from the D-Bus call to the marker file's close (build/bench/gimp_batch).
-# Prints both, median and min, and the ratio of the medians. Needs a build (build/korvane,
-# build/bench/gimp_batch, build/host/korvane-host) and GIMP.
+# command over D-Bus (BatchRun with Script-Fu's evaluator), as a user's own call would. Both invert
+# the same image and then write a marker file, one run after another, interleaved, for `rounds`
+# rounds (default 10); each is timed to the marker's close, that is, to the changed image:
+# - Korvane: from the palette's double-click handler (the palette's own report, KORVANE_REPORT_RUNS,
+#   on the system clock), the double-click itself sent by xdotool;
+# - direct: from the D-Bus call (build/bench/gimp_batch).
+# The marker's close is heard by inotify (gimp_batch --watch, gimp_batch). The palette is made the
+# active window before each double-click, as the double-click's first press makes it: GIMP redraws
+# its window when it loses the focus, and that work, which a click on any other window causes alike,
+# is left out of both sides. Prints both, median and min, the ratio of the medians, and also when
+# the palette heard that its run had ended. Needs a build (build/korvane, build/bench/gimp_batch,
+# build/host/korvane-host) and GIMP.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-10}
@@ -34,6 +35,8 @@ sed "s|$marks/palette|$marks/direct|" "$folder/mark.scm" >"$E2E_TMP/direct.scm"
 printf '100\n60\n180\n200\n%s\n' "$folder" >"$XDG_CONFIG_HOME/korvane.pref"
 convert -size 640x480 xc:red PNG24:"$E2E_TMP/image.png"
 
+"$batch_tool" --watch "$marks" >"$E2E_TMP/marks.log" &
+E2E_PIDS+=($!)
 export KORVANE_REPORT_RUNS=1
 e2e_start_host
 e2e_start_palette
@@ -60,12 +63,23 @@ for ((i = 1; i <= rounds; i++)); do
     double_click_row 0
     wait_until 30 korvane_runs_are $((i + 1)) || fail "the palette's run $i did not end"
 done
-mapfile -t palette < <(sed -n 's/^korvane: run ended: mark.scm status 0 \([0-9.]*\) ms$/\1/p' "$E2E_TMP/korvane.err" | tail -n "$rounds")
+# The palette's rounds: from each double-click to its marker's close.
+mapfile -t asked < <(sed -n 's/^korvane: run asked: mark.scm at \([0-9.]*\)$/\1/p' "$E2E_TMP/korvane.err" | tail -n "$rounds")
+mapfile -t marked < <(sed -n 's/^palette \([0-9.]*\)$/\1/p' "$E2E_TMP/marks.log" | tail -n "$rounds")
+[ ${#asked[@]} -eq "$rounds" ] && [ ${#marked[@]} -eq "$rounds" ] || fail "not every round was seen"
+palette=()
+for ((i = 0; i < rounds; i++)); do
+    palette+=("$(awk -v a="${asked[i]}" -v b="${marked[i]}" 'BEGIN { printf "%.1f", b - a }')")
+done
+mapfile -t heard < <(sed -n 's/^korvane: run ended: mark.scm status 0 \([0-9.]*\) ms$/\1/p' "$E2E_TMP/korvane.err" | tail -n "$rounds")
 
 stats() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.1f %.1f\n", m, v[1] }'; }
+echo "  rounds: palette ${palette[*]}; direct ${own[*]}" >&2
 read -r pm pmin < <(stats "${palette[@]}")
 read -r om omin < <(stats "${own[@]}")
+read -r hm hmin < <(stats "${heard[@]}")
 echo "double-click to changed image, $rounds rounds, ms"
 echo "  korvane (palette)        median $pm  min $pmin"
 echo "  direct (BatchRun)        median $om  min $omin"
 awk -v a="$pm" -v b="$om" 'BEGIN { printf "  ratio (median)           %.2f   goal <= 1.10\n", a / b }'
+echo "  the palette heard the end after: median $hm  min $hmin"

@@ -7,6 +7,7 @@
 #include "palette/Window1.h"
 #include "settings/Settings.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
@@ -38,6 +39,14 @@ void Window1::MakeFirstStartFolder() {
 
 void Window1::RunInHost(bridge::ScriptHost& host, const fw::FolderItem& item, const std::string& name) {
     m_waitingRuns.push_back({&host, item.AbsolutePath(), name, std::chrono::steady_clock::now()});
+    // With KORVANE_REPORT_RUNS set, the moment a run is asked for is written to standard error on the
+    // system clock (ms since the epoch), for benchmarks that time what the script itself does.
+    if (std::getenv("KORVANE_REPORT_RUNS") != nullptr) {
+        std::chrono::duration<double, std::milli> now = std::chrono::system_clock::now().time_since_epoch();
+        char at[32];
+        std::snprintf(at, sizeof at, "%.1f", now.count());
+        std::cerr << "korvane: run asked: " << name << " at " << at << std::endl;
+    }
     if (!m_run)
         StartNextRun();
 }

@@ -197,19 +197,20 @@ public:
     }
 
 private:
-    // Why a run cannot start now, or nothing when it can.
+    // Why a run cannot start now, or nothing when it can. Whether GIMP runs is the batch call's
+    // own answer: no question is asked before it.
     std::optional<RunOutcome> Check() {
         if (!m_problem.empty() || m_folder.empty())
             return RunOutcome{RunOutcome::Status::Unusable, m_problem};
         QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected() || bus.interface() == nullptr ||
-            !bus.interface()->isServiceRegistered(QString::fromLatin1(kGimpBusName)).value())
+        if (!bus.isConnected())
             return RunOutcome{RunOutcome::Status::NotRunning, {}};
         if (!m_gone) {
             m_gone = std::make_unique<QDBusServiceWatcher>(QString::fromLatin1(kGimpBusName), bus,
                                                            QDBusServiceWatcher::WatchForUnregistration);
-            QObject::connect(m_gone.get(), &QDBusServiceWatcher::serviceUnregistered,
-                             [this] { fw::Dispatch("GIMP left the bus", [this] { GimpGone(); }); });
+            QObject::connect(m_gone.get(), &QDBusServiceWatcher::serviceUnregistered, [this] {
+                fw::Dispatch("GIMP left the bus", [this] { GimpGone(); });
+            });
         }
         return std::nullopt;
     }
@@ -253,7 +254,8 @@ private:
             return; // the close of the output says the rest
         ::unlink(m_go.c_str());
         if (reply.type() == QDBusMessage::ErrorMessage &&
-            reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown"))
+            (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+             reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")))
             Finish({RunOutcome::Status::NotRunning, {}});
         else if (reply.type() == QDBusMessage::ErrorMessage &&
                  reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply"))
