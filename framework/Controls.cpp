@@ -320,6 +320,7 @@ QWidget* Listbox::Widget() {
 
 void Listbox::Apply() {
     Control::Apply();
+    m_model->BlankRowName = BlankRowName;
     m_view->setRootIsDecorated(Hierarchical);
     m_view->setVerticalScrollBarPolicy(ScrollBarVertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     m_view->setHorizontalScrollBarPolicy(ScrollbarHorizontal ? Qt::ScrollBarAsNeeded

@@ -27,6 +27,7 @@ constexpr const char* kStartHost = "Illustratorを起動してください。";
 constexpr const char* kHostName = "Illustrator";
 constexpr const char* kOwnName = "Korvane";
 constexpr const char* kListName = "スクリプト一覧";
+constexpr const char* kBlankRowName = "空白行";
 constexpr const char* kShortcutTitle = "ショートカットを設定";
 constexpr const char* kShortcutSaveFailed = "ショートカットを保存できませんでした。";
 
@@ -113,6 +114,7 @@ void Window1::_CreateControls0() {
     LB1->TabIndex = 0;
     LB1->TabStop = true;
     LB1->AccessibleName = kListName;
+    LB1->BlankRowName = kBlankRowName;
     LB1->Apply();
     LB1->SetColumnCount(2);
     LB1->ExpandRow = [this](int row) { LB1_ExpandRow(row); };
