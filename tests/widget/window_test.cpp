@@ -6,6 +6,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
@@ -14,9 +17,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScreen>
 #include <QTest>
+#include <QTextLayout>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace korvane::test {
 namespace {
@@ -122,6 +128,47 @@ TEST(Window, TheButtonNeverTakesTheFocusAndTheListComesFirst) {
     EXPECT_NE(w.LB1->Widget()->focusPolicy(), Qt::NoFocus);
     w.BevelButton1->Widget()->setFocus();
     EXPECT_FALSE(w.BevelButton1->Widget()->hasFocus());
+}
+
+// A name that mixes digits, Latin letters and kana draws in one font, not its digits and dots in the
+// fallback for Japanese and its Latin words in another; and the button's caption likewise. Where an
+// installed font has proportional Latin letters beside its Japanese, it is one such.
+TEST(Window, ANameMixingDigitsAndKanaDrawsInOneFont) {
+    const auto proportional = [](const QFont& font) {
+        const QFontMetrics metrics(font);
+        return metrics.horizontalAdvance(u'i') != metrics.horizontalAdvance(u'W');
+    };
+    bool oneFontForBoth = false;
+    bool oneProportional = false;
+    for (const QString& family : QFontDatabase::families(QFontDatabase::Japanese)) {
+        if (!QFontDatabase::writingSystems(family).contains(QFontDatabase::Latin))
+            continue;
+        oneFontForBoth = true;
+        QFont font(family);
+        font.setPixelSize(20);
+        oneProportional = oneProportional || proportional(font);
+    }
+    if (!oneFontForBoth)
+        GTEST_SKIP() << "no installed font has both Japanese and Latin letters (fonts-ipafont-gothic has)";
+    PaletteFixture fixture;
+    Window1& w = fixture.open();
+    for (fw::Control* control : std::initializer_list<fw::Control*>{w.LB1.get(), w.BevelButton1.get()}) {
+        const QFont font = control->Widget()->font();
+        QTextLayout layout(QString::fromUtf8("01 はじめに.jsx"), font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        std::set<std::string> families;
+        for (const QGlyphRun& run : layout.glyphRuns())
+            families.insert(run.rawFont().familyName().toStdString());
+        EXPECT_EQ(families.size(), 1u) << control->Name << ": " << ::testing::PrintToString(families);
+        EXPECT_EQ(font.pixelSize(), 10) << control->Name;
+        if (oneProportional) {
+            QFont large = font;
+            large.setPixelSize(20);
+            EXPECT_TRUE(proportional(large)) << control->Name << ": " << *families.begin();
+        }
+    }
 }
 
 TEST(Window, TheAccessorYieldsTheOnePalette) {
