@@ -98,6 +98,43 @@ QFont OneFontForJapanese(QFont font) {
     return font;
 }
 
+// The palette is used while another application is in front, so its controls are drawn inactive
+// most of the time; some themes dim the inactive colours until names and captions are hard to read
+// (grey on dark grey). A control keeps its active colours when its window is not active. Redone at
+// every change of its palette, the application's or the theme's included.
+class ActiveColoursWhenInactive : public QObject {
+public:
+    explicit ActiveColoursWhenInactive(QWidget* widget) : QObject(widget), m_widget(widget) {
+        widget->installEventFilter(this);
+        Apply();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_widget && event->type() == QEvent::PaletteChange)
+            Apply();
+        return false;
+    }
+
+private:
+    void Apply() {
+        QPalette palette = m_widget->palette();
+        bool changed = false;
+        for (int r = 0; r < QPalette::NColorRoles; ++r) {
+            const auto role = static_cast<QPalette::ColorRole>(r);
+            if (role == QPalette::NoRole ||
+                palette.brush(QPalette::Inactive, role) == palette.brush(QPalette::Active, role))
+                continue;
+            palette.setBrush(QPalette::Inactive, role, palette.brush(QPalette::Active, role));
+            changed = true;
+        }
+        if (changed) // the change it makes comes back here once, and finds nothing more to do
+            m_widget->setPalette(palette);
+    }
+
+    QWidget* m_widget;
+};
+
 } // namespace
 
 Control::~Control() = default;
@@ -113,6 +150,11 @@ void Control::Apply() {
     if (TextSize > 0)
         font.setPixelSize(qRound(TextSize * std::max(1.0, widget->logicalDpiY() / 96.0)));
     widget->setFont(OneFontForJapanese(font));
+    const QObjectList& children = widget->children();
+    if (std::none_of(children.begin(), children.end(), [](QObject* child) {
+            return dynamic_cast<ActiveColoursWhenInactive*>(child) != nullptr;
+        }))
+        new ActiveColoursWhenInactive(widget);
     if (!AccessibleName.empty())
         widget->setAccessibleName(QString::fromStdString(AccessibleName));
     if (m_window)

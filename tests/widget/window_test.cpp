@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTextLayout>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -168,6 +169,64 @@ TEST(Window, ANameMixingDigitsAndKanaDrawsInOneFont) {
             large.setPixelSize(20);
             EXPECT_TRUE(proportional(large)) << control->Name << ": " << *families.begin();
         }
+    }
+}
+
+// In a dark theme that dims inactive text, the palette stays readable while another application is
+// in front: the list's names and shortcuts and the button's caption keep their active colours, also
+// when the theme changes while the palette is open.
+TEST(Window, InADarkThemeTheInactivePaletteStaysReadable) {
+    const QPalette before = QApplication::palette();
+    struct Restore {
+        QPalette palette;
+        ~Restore() { QApplication::setPalette(palette); }
+    } restore{before};
+    QPalette dark;
+    const auto set = [&](QPalette::ColorRole role, QColor active, QColor inactive) {
+        dark.setColor(QPalette::Active, role, active);
+        dark.setColor(QPalette::Inactive, role, inactive);
+        dark.setColor(QPalette::Disabled, role, inactive);
+    };
+    set(QPalette::Window, QColor(0x30, 0x30, 0x30), QColor(0x30, 0x30, 0x30));
+    set(QPalette::Base, QColor(0x30, 0x30, 0x30), QColor(0x30, 0x30, 0x30));
+    set(QPalette::Button, QColor(0x35, 0x35, 0x35), QColor(0x35, 0x35, 0x35));
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        set(role, QColor(0xee, 0xee, 0xee), QColor(0x8e, 0x8e, 0x8e));
+    // The contrast ratio of two colours, as the web's accessibility guidelines count it.
+    const auto contrast = [](QColor a, QColor b) {
+        const auto luminance = [](QColor c) {
+            const auto linear = [](double v) {
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+        };
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    ASSERT_LT(contrast(dark.color(QPalette::Inactive, QPalette::Text),
+                       dark.color(QPalette::Inactive, QPalette::Base)),
+              4.5);
+
+    for (bool darkFromTheStart : {true, false}) {
+        SCOPED_TRACE(darkFromTheStart ? "dark from the start" : "dark once open");
+        QApplication::setPalette(darkFromTheStart ? dark : before);
+        PaletteFixture fixture;
+        Window1& w = fixture.open();
+        QApplication::setPalette(dark);
+        QCoreApplication::processEvents(); // the widgets hear of the change from the event loop
+        const QPalette list = w.LB1->Widget()->palette();
+        const QPalette button = w.BevelButton1->Widget()->palette();
+        EXPECT_GE(contrast(list.color(QPalette::Inactive, QPalette::Text),
+                           list.color(QPalette::Inactive, QPalette::Base)),
+                  4.5);
+        EXPECT_GE(contrast(list.color(QPalette::Inactive, QPalette::HighlightedText),
+                           list.color(QPalette::Inactive, QPalette::Highlight)),
+                  contrast(list.color(QPalette::Active, QPalette::HighlightedText),
+                           list.color(QPalette::Active, QPalette::Highlight)));
+        EXPECT_GE(contrast(button.color(QPalette::Inactive, QPalette::ButtonText),
+                           button.color(QPalette::Inactive, QPalette::Button)),
+                  4.5);
+        EXPECT_EQ(list.color(QPalette::Inactive, QPalette::Text), QColor(0xee, 0xee, 0xee));
     }
 }
 
