@@ -13,6 +13,9 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -20,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -47,6 +51,90 @@ protected:
     }
 };
 
+// Whether the family's Latin letters have widths of their own; Japanese fonts often give each the
+// same half width, which draws Latin text cramped and its digits small at the controls' sizes.
+bool HasProportionalLatin(const QString& family) {
+    QFont font(family);
+    font.setPixelSize(20);
+    const QFontMetrics metrics(font);
+    return QFontInfo(font).family() == family &&
+           metrics.horizontalAdvance(u'i') != metrics.horizontalAdvance(u'W');
+}
+
+// A family with both Japanese and Latin letters to draw whole names in: the one the system falls
+// back to for Japanese when its Latin letters are proportional, else the first installed whose are,
+// else that fallback as it is; empty for none.
+QString JapaneseAndLatinFamily(const QFont& font) {
+    const auto hasLatin = [](const QString& family) {
+        return !family.isEmpty() && QFontDatabase::writingSystems(family).contains(QFontDatabase::Latin);
+    };
+    const QString fallback = QRawFont::fromFont(font, QFontDatabase::Japanese).familyName();
+    if (hasLatin(fallback) && HasProportionalLatin(fallback))
+        return fallback;
+    const QStringList families = QFontDatabase::families(QFontDatabase::Japanese);
+    auto found = std::find_if(families.begin(), families.end(), [&](const QString& family) {
+        return !QFontDatabase::isPrivateFamily(family) && hasLatin(family) && HasProportionalLatin(family);
+    });
+    if (found != families.end())
+        return *found;
+    return hasLatin(fallback) ? fallback : QString();
+}
+
+// The controls show Japanese names with Latin digits and extensions in them ("01 はじめに.jsx"). A
+// font without Japanese draws the kana from the family the system falls back to, and the digits and
+// dots beside them too, but Latin words from itself: one name in two fonts of unlike size and shape.
+// So a family with both comes first, and a whole name draws in one font.
+QFont OneFontForJapanese(QFont font) {
+    if (QFontDatabase::writingSystems(QFontInfo(font).family()).contains(QFontDatabase::Japanese))
+        return font;
+    const QString both = JapaneseAndLatinFamily(font);
+    if (both.isEmpty())
+        return font;
+    QStringList families = font.families();
+    if (families.isEmpty())
+        families.append(font.family());
+    families.prepend(both);
+    font.setFamilies(families);
+    return font;
+}
+
+// The palette is used while another application is in front, so its controls are drawn inactive
+// most of the time; some themes dim the inactive colours until names and captions are hard to read
+// (grey on dark grey). A control keeps its active colours when its window is not active. Redone at
+// every change of its palette, the application's or the theme's included.
+class ActiveColoursWhenInactive : public QObject {
+public:
+    explicit ActiveColoursWhenInactive(QWidget* widget) : QObject(widget), m_widget(widget) {
+        widget->installEventFilter(this);
+        Apply();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_widget && event->type() == QEvent::PaletteChange)
+            Apply();
+        return false;
+    }
+
+private:
+    void Apply() {
+        QPalette palette = m_widget->palette();
+        bool changed = false;
+        for (int r = 0; r < QPalette::NColorRoles; ++r) {
+            const auto role = static_cast<QPalette::ColorRole>(r);
+            if (role == QPalette::NoRole ||
+                palette.brush(QPalette::Inactive, role) == palette.brush(QPalette::Active, role))
+                continue;
+            palette.setBrush(QPalette::Inactive, role, palette.brush(QPalette::Active, role));
+            changed = true;
+        }
+        if (changed) // the change it makes comes back here once, and finds nothing more to do
+            m_widget->setPalette(palette);
+    }
+
+    QWidget* m_widget;
+};
+
 } // namespace
 
 Control::~Control() = default;
@@ -61,7 +149,12 @@ void Control::Apply() {
     // scales these too, while the window's bounds keep their meaning.
     if (TextSize > 0)
         font.setPixelSize(qRound(TextSize * std::max(1.0, widget->logicalDpiY() / 96.0)));
-    widget->setFont(font);
+    widget->setFont(OneFontForJapanese(font));
+    const QObjectList& children = widget->children();
+    if (std::none_of(children.begin(), children.end(), [](QObject* child) {
+            return dynamic_cast<ActiveColoursWhenInactive*>(child) != nullptr;
+        }))
+        new ActiveColoursWhenInactive(widget);
     if (!AccessibleName.empty())
         widget->setAccessibleName(QString::fromStdString(AccessibleName));
     if (m_window)
@@ -320,6 +413,7 @@ QWidget* Listbox::Widget() {
 
 void Listbox::Apply() {
     Control::Apply();
+    m_model->BlankRowName = BlankRowName;
     m_view->setRootIsDecorated(Hierarchical);
     m_view->setVerticalScrollBarPolicy(ScrollBarVertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     m_view->setHorizontalScrollBarPolicy(ScrollbarHorizontal ? Qt::ScrollBarAsNeeded

@@ -77,6 +77,9 @@ public:
     // an item's; empty: none. Asked only for the rows being drawn.
     std::function<std::string(int row)> RowShortcut;
 
+    // What a screen reader calls a row without a name (the one that ends the list or an opened
+    // folder); empty: nothing.
+    std::string BlankRowName;
     bool Hierarchical = true;
     bool HasHeading = false; // the list shows no heading row; only false is offered
     bool ScrollBarVertical = true;

@@ -104,6 +104,9 @@ QVariant ListboxModel::data(const QModelIndex& index, int role) const {
             return {};
         return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     }
+    if (index.isValid() && index.column() == 0 && role == Qt::AccessibleTextRole && !BlankRowName.empty() &&
+        ShowsEmpty(m_rows.CellAt(PlaceOf(index.row()), 0)))
+        return QString::fromStdString(BlankRowName);
     if (!index.isValid() || role != Qt::DisplayRole)
         return {};
     // Names that are not UTF-8 are shown with replacement characters; the cell keeps the bytes.

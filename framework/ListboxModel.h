@@ -22,6 +22,9 @@ public:
     // What assistive technology says of a row beside its name (its shortcut, for instance); the row as
     // the program counts them. Nothing when unset or empty.
     std::function<std::string(int row)> RowDescription;
+    // What assistive technology calls a row without a name, so that a reader landing on one says
+    // what it is; empty: nothing.
+    std::string BlankRowName;
 
     // --- QAbstractItemModel ---
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;

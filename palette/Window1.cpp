@@ -27,6 +27,7 @@ constexpr const char* kStartHost = "Illustratorを起動してください。";
 constexpr const char* kHostName = "Illustrator";
 constexpr const char* kOwnName = "Korvane";
 constexpr const char* kListName = "スクリプト一覧";
+constexpr const char* kBlankRowName = "空白行";
 constexpr const char* kShortcutTitle = "ショートカットを設定";
 constexpr const char* kShortcutSaveFailed = "ショートカットを保存できませんでした。";
 
@@ -113,6 +114,7 @@ void Window1::_CreateControls0() {
     LB1->TabIndex = 0;
     LB1->TabStop = true;
     LB1->AccessibleName = kListName;
+    LB1->BlankRowName = kBlankRowName;
     LB1->Apply();
     LB1->SetColumnCount(2);
     LB1->ExpandRow = [this](int row) { LB1_ExpandRow(row); };
@@ -219,9 +221,15 @@ void Window1::setLB1() {
 void Window1::FillLB1(const std::string& listing) {
     fw::Listbox& list = fw::Need(LB1);
     if (listing.empty()) {
-        my_msgbox(kNothingToList);
+        // Said when it happens, unless a change in the folder caused it while another application is
+        // in front: then it waits for the palette to show, so that it brings nothing forward.
+        if (m_byFolderChange && !Visible())
+            m_waitingMessage = kNothingToList;
+        else
+            my_msgbox(kNothingToList);
         return;
     }
+    m_waitingMessage.clear(); // something to list: what waited no longer holds
     // One row per entry; the cells hold the listing's bytes less its entry markers.
     const int entries = fw::CountFields(listing, kEntryEnd);
     list.ReserveRows(entries, listing.size() -
@@ -330,25 +338,20 @@ void Window1::Timer1_Action() {
     if (!answer)
         return; // no answer in time, or none at all: the front is unknown, the palette stays as it is
     const std::string& front = *answer;
+    bool shown = true; // the host, another host or the palette itself is in front
     if (fw::TextEquals(front, kHostName)) {
         m_lastFrontHost = nullptr;
-        Accessor().SetVisible(true);
-        KeysFollowFront(true);
-        return;
-    }
-    if (fw::TextEquals(front, kOwnName)) {
-        Accessor().SetVisible(true);
-        KeysFollowFront(true);
-        return;
-    }
-    if (bridge::ScriptHost* host = m_home.Hosts().InFront(front)) {
+    } else if (fw::TextEquals(front, kOwnName)) {
+        // the palette: the host worked in last stays the one messages give the front back to
+    } else if (bridge::ScriptHost* host = m_home.Hosts().InFront(front)) {
         m_lastFrontHost = host;
-        Accessor().SetVisible(true);
-        KeysFollowFront(true);
-        return;
+    } else {
+        shown = false;
     }
-    Accessor().SetVisible(false);
-    KeysFollowFront(false);
+    Accessor().SetVisible(shown);
+    KeysFollowFront(shown);
+    if (shown)
+        TellWaitingMessage();
 }
 
 // --- the folder chooser ---

@@ -117,6 +117,9 @@ public:
     // The same, told what changed in the folders followed: where the changes name the entries that
     // changed, only those are looked at again.
     void ReloadLB1(bool always, const fw::FolderChanges& changes);
+    // Shows the message that a change in the folders raised while the palette was hidden, if it
+    // still holds; nothing when none waits.
+    void TellWaitingMessage();
     // Row actions (Window1RowActions.cpp): LB1's contextual menu.
     std::vector<std::string> LB1_ConstructContextualMenu(int row);
     void LB1_ContextualMenuAction(int row, const std::string& text);
@@ -206,6 +209,8 @@ private:
     // the helper scripts' host (or none yet): messages give the front back to that host.
     bridge::ScriptHost* m_lastFrontHost = nullptr;
     bool m_frontIsOurs = false;     // as the watcher last saw it
+    bool m_byFolderChange = false;  // the list is rebuilt for a change in the folders, not for the user
+    std::string m_waitingMessage;   // raised by a change in the folders while the palette was hidden
     bool m_rowsAreEntries = false;  // each top-level row is one entry of the folder, by its name
     bool m_editingShortcut = false; // the shortcut dialog records keys, so none are held
     std::vector<std::string> m_heldKeys;

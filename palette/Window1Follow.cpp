@@ -12,6 +12,7 @@
 #include <iostream>
 #include <set>
 #include <tuple>
+#include <utility>
 
 namespace korvane {
 namespace {
@@ -127,6 +128,12 @@ void Window1::ReloadLB1(bool always) {
 
 void Window1::ReloadLB1(bool always, const fw::FolderChanges& changes) {
     fw::Listbox& list = fw::Need(LB1);
+    // Unless asked for by the user, a message this rebuild raises came from the folders.
+    struct ByFolderChange {
+        bool& flag;
+        bool before;
+        ~ByFolderChange() { flag = before; }
+    } byFolderChange{m_byFolderChange, std::exchange(m_byFolderChange, !always)};
     if (!always && list.ListCount() == 0) {
         // The folder may have come back: followed before it is looked at, so that nothing added
         // after the look goes unseen.
@@ -150,6 +157,17 @@ void Window1::ReloadLB1(bool always, const fw::FolderChanges& changes) {
         newTop = std::min(topRow, list.ListCount() - 1); // the row in view went: keep the place
     if (newTop >= 0)
         list.SetTopRow(newTop);
+}
+
+void Window1::TellWaitingMessage() {
+    if (m_waitingMessage.empty())
+        return;
+    const std::string text = std::exchange(m_waitingMessage, std::string());
+    // Nothing to list any more is all such a message says: the folder back with entries (listed
+    // already, or about to be on the watcher's next report), it no longer holds.
+    if (fw::Need(LB1).ListCount() > 0 || (gMyScriptFolder && AnythingToList(gMyScriptFolder->AbsolutePath())))
+        return;
+    my_msgbox(text);
 }
 
 std::string Window1::ScanScriptFolder() {

@@ -320,6 +320,63 @@ TEST(FollowPath, TheScriptFolderGoneAndBackIsListedAgainWithoutReadingAgain) {
     }
 }
 
+// A folder emptied or gone while another application is in front pulls nothing forward: its message
+// waits for the palette to show, comes then once, and is dropped when the folder has something to
+// list again by then.
+TEST(FollowHidden, AMessageFromTheFolderWaitsUntilThePaletteShows) {
+    namespace fs = std::filesystem;
+    const std::string kNothing = "msgbox スクリプトファイルが読み込めませんでした。";
+    const Names kTold{"frontAppli", "acctivemyapp", kNothing, "appleevent misc actv ART5"};
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& folder)> away;
+        std::function<void(const std::string& folder)> back; // none: still nothing to list when shown
+        Names whenShown;
+    };
+    const Case cases[] = {
+        {"its scripts removed", [](const std::string& f) { fs::remove(f + "/a.jsx"); }, nullptr, kTold},
+        {"the folder removed", [](const std::string& f) { fs::remove_all(f); }, nullptr, kTold},
+        {"the folder removed, then made again with a script",
+         [](const std::string& f) { fs::remove_all(f); },
+         [](const std::string& f) {
+             fs::create_directories(f);
+             std::ofstream(f + "/b.jsx") << "";
+         },
+         {"frontAppli"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PaletteFixture palette;
+        TempDir base;
+        const std::string folder = base / "scripts";
+        base.file("scripts/a.jsx");
+        palette.config.file("korvane.pref", "100\n60\n180\n420\n" + folder + "\n");
+        Window1& w = palette.open();
+        palette.world.answers["frontAppli"] = "Finder";
+        palette.world.frontChanged();
+        ASSERT_FALSE(w.Visible());
+        palette.clearJournal();
+
+        c.away(folder);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.LB1->ListCount() == 0; }, 5000));
+        QTest::qWait(200);
+        EXPECT_EQ(palette.world.journal, Names{}) << "the palette or the host was brought forward";
+        if (c.back) {
+            c.back(folder);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w.LB1->ListCount() > 0; }, 5000));
+        }
+
+        palette.world.answers["frontAppli"] = "Illustrator";
+        palette.world.frontChanged();
+        EXPECT_TRUE(w.Visible());
+        EXPECT_EQ(palette.world.journal, c.whenShown);
+        palette.clearJournal();
+        palette.world.frontChanged();
+        EXPECT_EQ(palette.world.journal, Names{"frontAppli"}) << "said once";
+        w.Close();
+    }
+}
+
 // A folder whose path is not UTF-8 is followed by its bytes.
 TEST_F(FollowTest, AFolderWhosePathIsNotUtf8IsFollowed) {
     Window1& w = open({"a.jsx"});

@@ -90,6 +90,25 @@ TEST_F(KeyboardTest, TheListHasANameForScreenReaders) {
     EXPECT_EQ(list->text(QAccessible::Name), "スクリプト一覧");
 }
 
+// A reader landing on a blank row (the end of the list, the end of an opened folder) hears what it
+// is rather than an empty cell; the other rows are named by their text.
+TEST_F(KeyboardTest, BlankRowsHaveANameForScreenReaders) {
+    Window1& w = open();
+    w.LB1->SetExpanded(1, true); // c.js, Tools, a.jsx, b.scpt, "", ""
+    ASSERT_EQ(w.LB1->ListCount(), 6);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view(w));
+    ASSERT_NE(list, nullptr);
+    QAccessibleTableInterface* table = list->tableInterface();
+    ASSERT_NE(table, nullptr);
+    std::vector<std::string> names;
+    for (int row = 0; row < w.LB1->ListCount(); ++row) {
+        QAccessibleInterface* cell = table->cellAt(w.LB1->Model().IndexOfRow(row).row(), 0);
+        ASSERT_NE(cell, nullptr);
+        names.push_back(cell->text(QAccessible::Name).toStdString());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"c.js", "Tools", "a.jsx", "b.scpt", "空白行", "空白行"}));
+}
+
 TEST_F(KeyboardTest, ArrowKeysPassOverTheBlankRows) {
     Window1& w = open();
     w.LB1->SetListIndex(1);

@@ -6,6 +6,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
@@ -14,9 +17,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScreen>
 #include <QTest>
+#include <QTextLayout>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace korvane::test {
 namespace {
@@ -122,6 +129,105 @@ TEST(Window, TheButtonNeverTakesTheFocusAndTheListComesFirst) {
     EXPECT_NE(w.LB1->Widget()->focusPolicy(), Qt::NoFocus);
     w.BevelButton1->Widget()->setFocus();
     EXPECT_FALSE(w.BevelButton1->Widget()->hasFocus());
+}
+
+// A name that mixes digits, Latin letters and kana draws in one font, not its digits and dots in the
+// fallback for Japanese and its Latin words in another; and the button's caption likewise. Where an
+// installed font has proportional Latin letters beside its Japanese, it is one such.
+TEST(Window, ANameMixingDigitsAndKanaDrawsInOneFont) {
+    const auto proportional = [](const QFont& font) {
+        const QFontMetrics metrics(font);
+        return metrics.horizontalAdvance(u'i') != metrics.horizontalAdvance(u'W');
+    };
+    bool oneFontForBoth = false;
+    bool oneProportional = false;
+    for (const QString& family : QFontDatabase::families(QFontDatabase::Japanese)) {
+        if (!QFontDatabase::writingSystems(family).contains(QFontDatabase::Latin))
+            continue;
+        oneFontForBoth = true;
+        QFont font(family);
+        font.setPixelSize(20);
+        oneProportional = oneProportional || proportional(font);
+    }
+    if (!oneFontForBoth)
+        GTEST_SKIP() << "no installed font has both Japanese and Latin letters (fonts-ipafont-gothic has)";
+    PaletteFixture fixture;
+    Window1& w = fixture.open();
+    for (fw::Control* control : std::initializer_list<fw::Control*>{w.LB1.get(), w.BevelButton1.get()}) {
+        const QFont font = control->Widget()->font();
+        QTextLayout layout(QString::fromUtf8("01 はじめに.jsx"), font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        std::set<std::string> families;
+        for (const QGlyphRun& run : layout.glyphRuns())
+            families.insert(run.rawFont().familyName().toStdString());
+        EXPECT_EQ(families.size(), 1u) << control->Name << ": " << ::testing::PrintToString(families);
+        EXPECT_EQ(font.pixelSize(), 10) << control->Name;
+        if (oneProportional) {
+            QFont large = font;
+            large.setPixelSize(20);
+            EXPECT_TRUE(proportional(large)) << control->Name << ": " << *families.begin();
+        }
+    }
+}
+
+// In a dark theme that dims inactive text, the palette stays readable while another application is
+// in front: the list's names and shortcuts and the button's caption keep their active colours, also
+// when the theme changes while the palette is open.
+TEST(Window, InADarkThemeTheInactivePaletteStaysReadable) {
+    const QPalette before = QApplication::palette();
+    struct Restore {
+        QPalette palette;
+        ~Restore() { QApplication::setPalette(palette); }
+    } restore{before};
+    QPalette dark;
+    const auto set = [&](QPalette::ColorRole role, QColor active, QColor inactive) {
+        dark.setColor(QPalette::Active, role, active);
+        dark.setColor(QPalette::Inactive, role, inactive);
+        dark.setColor(QPalette::Disabled, role, inactive);
+    };
+    set(QPalette::Window, QColor(0x30, 0x30, 0x30), QColor(0x30, 0x30, 0x30));
+    set(QPalette::Base, QColor(0x30, 0x30, 0x30), QColor(0x30, 0x30, 0x30));
+    set(QPalette::Button, QColor(0x35, 0x35, 0x35), QColor(0x35, 0x35, 0x35));
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        set(role, QColor(0xee, 0xee, 0xee), QColor(0x8e, 0x8e, 0x8e));
+    // The contrast ratio of two colours, as the web's accessibility guidelines count it.
+    const auto contrast = [](QColor a, QColor b) {
+        const auto luminance = [](QColor c) {
+            const auto linear = [](double v) {
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+        };
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    ASSERT_LT(contrast(dark.color(QPalette::Inactive, QPalette::Text),
+                       dark.color(QPalette::Inactive, QPalette::Base)),
+              4.5);
+
+    for (bool darkFromTheStart : {true, false}) {
+        SCOPED_TRACE(darkFromTheStart ? "dark from the start" : "dark once open");
+        QApplication::setPalette(darkFromTheStart ? dark : before);
+        PaletteFixture fixture;
+        Window1& w = fixture.open();
+        QApplication::setPalette(dark);
+        QCoreApplication::processEvents(); // the widgets hear of the change from the event loop
+        const QPalette list = w.LB1->Widget()->palette();
+        const QPalette button = w.BevelButton1->Widget()->palette();
+        EXPECT_GE(contrast(list.color(QPalette::Inactive, QPalette::Text),
+                           list.color(QPalette::Inactive, QPalette::Base)),
+                  4.5);
+        EXPECT_GE(contrast(list.color(QPalette::Inactive, QPalette::HighlightedText),
+                           list.color(QPalette::Inactive, QPalette::Highlight)),
+                  contrast(list.color(QPalette::Active, QPalette::HighlightedText),
+                           list.color(QPalette::Active, QPalette::Highlight)));
+        EXPECT_GE(contrast(button.color(QPalette::Inactive, QPalette::ButtonText),
+                           button.color(QPalette::Inactive, QPalette::Button)),
+                  4.5);
+        EXPECT_EQ(list.color(QPalette::Inactive, QPalette::Text), QColor(0xee, 0xee, 0xee));
+    }
 }
 
 TEST(Window, TheAccessorYieldsTheOnePalette) {
