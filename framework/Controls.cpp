@@ -16,6 +16,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QHash>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -87,7 +88,11 @@ QString JapaneseAndLatinFamily(const QFont& font) {
 QFont OneFontForJapanese(QFont font) {
     if (QFontDatabase::writingSystems(QFontInfo(font).family()).contains(QFontDatabase::Japanese))
         return font;
-    const QString both = JapaneseAndLatinFamily(font);
+    // Asked of the font database once per font a process uses: every control asks it at start.
+    static QHash<QString, QString> chosen;
+    auto known = chosen.constFind(font.key());
+    const QString both =
+        known != chosen.constEnd() ? *known : *chosen.insert(font.key(), JapaneseAndLatinFamily(font));
     if (both.isEmpty())
         return font;
     QStringList families = font.families();
