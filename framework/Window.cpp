@@ -284,9 +284,12 @@ void Window::ApplyProperties() {
         flags |= Qt::WindowMaximizeButtonHint;
     if (Frame == 7) {
         // A floating window stays above the windows of other applications. On X11 it is a utility
-        // window, which tiling window managers float rather than tile.
+        // window, which tiling window managers float rather than tile; not in a Wayland session,
+        // whose compositor (weston) places such an XWayland window at the corner and lets no one
+        // move it.
         flags |= Qt::WindowStaysOnTopHint;
-        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        if (QGuiApplication::platformName() == QLatin1String("xcb") &&
+            !qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
             flags |= Qt::Tool;
         m_widget->setAttribute(Qt::WA_ShowWithoutActivating);
     }
