@@ -2,9 +2,9 @@
 #include "platform/linux/GimpHost.h"
 
 #include "framework/Runtime.h"
+#include "platform/linux/DesktopHost.h"
 #include "platform/linux/HostFiles.h"
 #include "platform/linux/HostLink.h"
-#include "platform/linux/X11Desktop.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -45,7 +45,6 @@ constexpr int kStopRetryMs = 100;
 constexpr int kStopRetries = 10;
 // After GIMP has left the bus, the close of a running script's file is waited for this long.
 constexpr int kGoneWaitMs = 1000;
-constexpr int kActivationWaitMs = 500;
 
 // A Scheme expression for `text` made of character codes only, so that no text of a path can be
 // read as Scheme. Nothing for text that is not UTF-8.
@@ -117,8 +116,10 @@ std::string ProcessName(pid_t pid) {
     return *name;
 }
 
-class GimpHost : public ScriptHost {
+class GimpHost : public DesktopHost {
 public:
+    GimpHost() : DesktopHost("Gimp") {}
+
     ~GimpHost() override {
         // A script must not go on in GIMP once the palette that started it has gone, nor begin later.
         if (m_running) {
@@ -144,9 +145,7 @@ public:
     }
 
     void Start(const std::string& path, std::function<void(RunOutcome)> done) override {
-        m_done = std::move(done);
-        m_running = true;
-        m_stopAsked = false;
+        Begin(std::move(done));
         if (std::optional<RunOutcome> refused = Check()) {
             Finish(std::move(*refused));
             return;
@@ -185,17 +184,6 @@ public:
         StopEvaluator();
     }
 
-    bool BringForward() override {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            return false;
-        std::optional<std::uint32_t> window = m_desktop.FindClient("Gimp");
-        if (!window)
-            return false;
-        if (!m_desktop.Activate(*window, kActivationWaitMs))
-            std::cerr << "korvane: GIMP did not come to the front" << std::endl;
-        return true;
-    }
-
 private:
     // Why a run cannot start now, or nothing when it can. Whether GIMP runs is the batch call's
     // own answer: no question is asked before it.
@@ -208,9 +196,8 @@ private:
         if (!m_gone) {
             m_gone = std::make_unique<QDBusServiceWatcher>(QString::fromLatin1(kGimpBusName), bus,
                                                            QDBusServiceWatcher::WatchForUnregistration);
-            QObject::connect(m_gone.get(), &QDBusServiceWatcher::serviceUnregistered, [this] {
-                fw::Dispatch("GIMP left the bus", [this] { GimpGone(); });
-            });
+            QObject::connect(m_gone.get(), &QDBusServiceWatcher::serviceUnregistered,
+                             [this] { fw::Dispatch("GIMP left the bus", [this] { GimpGone(); }); });
         }
         return std::nullopt;
     }
@@ -361,35 +348,17 @@ private:
         Finish({RunOutcome::Status::Stopped, {}});
     }
 
-    void Finish(RunOutcome outcome) {
-        m_running = false;
-        std::function<void(RunOutcome)> done = std::move(m_done);
-        m_done = nullptr;
-        // Always later, on the loop, as a run that went to GIMP ends.
-        QTimer::singleShot(0, &m_context, [done = std::move(done), outcome = std::move(outcome)] {
-            fw::Dispatch("GIMP run done", [&] {
-                if (done)
-                    done(outcome);
-            });
-        });
-    }
-
     std::string m_problem; // why scripts cannot run in GIMP at all, when they cannot
     std::string m_folder;  // the private runtime folder
     std::string m_token;
     std::string m_output; // what the run says, in the private folder
     std::string m_go;     // the run's leave to begin
     unsigned long m_runs = 0;
-    bool m_running = false;
-    bool m_stopAsked = false;
     int m_stopTries = 0;
     int m_inotify = -1;
-    std::function<void(RunOutcome)> m_done;
     std::unique_ptr<QDBusPendingCallWatcher> m_call;
     std::unique_ptr<QSocketNotifier> m_closed;
     std::unique_ptr<QDBusServiceWatcher> m_gone;
-    X11Desktop m_desktop;
-    QObject m_context; // what is still to be done for a run goes with the host
 };
 
 } // namespace

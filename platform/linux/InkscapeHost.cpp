@@ -6,16 +6,15 @@
 #include "framework/Runtime.h"
 #include "platform/InkscapeRunner.h"
 #include "platform/Native.h"
+#include "platform/linux/DesktopHost.h"
 #include "platform/linux/HostFiles.h"
 #include "platform/linux/HostLink.h"
-#include "platform/linux/X11Desktop.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QGuiApplication>
 #include <QTimer>
 #include <cerrno>
 #include <chrono>
@@ -46,11 +45,11 @@ constexpr int kCheckTimeoutMs = 3000;
 constexpr std::size_t kMostResult = 128 * 1024;
 // While a stop is asked for and the runner has not yet said who it is, it is looked for this often.
 constexpr int kStopRetryMs = 100;
-// How long an activation may take before the palette goes on without it.
-constexpr int kActivationWaitMs = 500;
 
-class InkscapeHost : public ScriptHost {
+class InkscapeHost : public DesktopHost {
 public:
+    InkscapeHost() : DesktopHost("Inkscape") {}
+
     ~InkscapeHost() override {
         // A script must not go on holding Inkscape once the palette that started it has gone.
         if (m_running)
@@ -68,9 +67,7 @@ public:
     }
 
     void Start(const std::string& path, std::function<void(RunOutcome)> done) override {
-        m_done = std::move(done);
-        m_running = true;
-        m_stopAsked = false;
+        Begin(std::move(done));
         if (std::optional<RunOutcome> refused = Check()) {
             Finish(std::move(*refused));
             return;
@@ -105,17 +102,6 @@ public:
             return;
         m_stopAsked = true;
         KillRunner();
-    }
-
-    bool BringForward() override {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            return false;
-        std::optional<std::uint32_t> window = m_desktop.FindClient("Inkscape");
-        if (!window)
-            return false;
-        if (!m_desktop.Activate(*window, kActivationWaitMs))
-            std::cerr << "korvane: Inkscape did not come to the front" << std::endl;
-        return true;
     }
 
 private:
@@ -195,19 +181,6 @@ private:
             Finish({RunOutcome::Status::Failed, LastLines(text, 6)});
     }
 
-    void Finish(RunOutcome outcome) {
-        m_running = false;
-        std::function<void(RunOutcome)> done = std::move(m_done);
-        m_done = nullptr;
-        // Always later, on the loop, as a run that went to Inkscape ends.
-        QTimer::singleShot(0, &m_context, [done = std::move(done), outcome = std::move(outcome)] {
-            fw::Dispatch("Inkscape run done", [&] {
-                if (done)
-                    done(outcome);
-            });
-        });
-    }
-
     // Ends the runner of this run, once it has said who it is; until then, looks again shortly.
     void KillRunner() {
         std::optional<std::string> said = ReadSmallFile(m_folder + kRunner, 256);
@@ -233,13 +206,8 @@ private:
     std::string m_folder;  // the private runtime folder
     std::string m_token;
     unsigned long m_runs = 0;
-    bool m_running = false;
-    bool m_stopAsked = false;
-    std::function<void(RunOutcome)> m_done;
     std::unique_ptr<QDBusPendingCallWatcher> m_watcher;
     std::unique_ptr<QTimer> m_stopTimer;
-    X11Desktop m_desktop;
-    QObject m_context; // what is still to be said of a run goes with the host
 };
 
 } // namespace
