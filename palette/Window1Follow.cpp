@@ -19,8 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The script folder and those of its entries that the list shows as folders: all that a change in
-// the list can come from. Nothing when the folder cannot be read.
 // Whether the script folder has an entry the list would show; stops at the first.
 bool AnythingToList(const std::string& folder) {
     std::error_code error;
