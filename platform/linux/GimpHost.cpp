@@ -21,9 +21,7 @@
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <iostream>
-#include <limits>
 #include <sys/inotify.h>
 #include <unistd.h>
 #include <vector>
