@@ -7,7 +7,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fw {
@@ -56,6 +58,11 @@ public:
                                                  std::function<void(const std::string& keys)> pressed) = 0;
     // Gives back every combination GrabKeys took; other programs receive them again.
     virtual void ReleaseKeys() = 0;
+
+    // Where the top-left corner of `window` (its menu bar and content, without the title bar) is on the
+    // screen as the display server has it now, for a window that a compositor may move without telling
+    // the toolkit; nothing when the toolkit's own record is all there is.
+    virtual std::optional<std::pair<int, int>> WindowOrigin(const Window& window);
 
     // Opens the item: runs it when it is a program, else hands it to the desktop's opener.
     virtual void Launch(const FolderItem& item, bool activate) = 0;

@@ -6,6 +6,7 @@
 #include "framework/Controls.h"
 #include "framework/Keys.h"
 #include "framework/Menu.h"
+#include "framework/Platform.h"
 #include "framework/Runtime.h"
 #include "framework/Shortcut.h"
 
@@ -241,10 +242,13 @@ void Window::Show() {
             handle->installEventFilter(m_focusOnceShown);
         }
     }
-    if (!m_shownOnce && m_askedPlace) {
+    if (!m_shownOnce) {
         // What the window manager does with the place asked for is seen for a moment after the first
         // show, no longer: later moves are the user's.
-        QTimer::singleShot(kPlaceWatchMs, m_widget.get(), [this] { m_askedPlace.reset(); });
+        QTimer::singleShot(kPlaceWatchMs, m_widget.get(), [this] {
+            m_askedPlace.reset();
+            NoteWindowManagerOffset();
+        });
     }
     m_shownOnce = true;
     m_widget->show();
@@ -271,6 +275,40 @@ void Window::KeepAskedPlace() {
             m_widget->setGeometry(QRect(*m_askedPlace, now.size()));
         m_askedPlace.reset();
     });
+}
+
+namespace {
+
+// A Wayland compositor (weston) moves an XWayland window without a ConfigureNotify, so the toolkit's
+// record of its place stays where the window was first shown; the display server knows better.
+bool MovesGoUnseen() {
+    return QGuiApplication::platformName() == QLatin1String("xcb") &&
+           qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
+std::optional<std::pair<int, int>> Platform::WindowOrigin(const Window&) {
+    return std::nullopt;
+}
+
+void Window::NoteWindowManagerOffset() {
+    Runtime* runtime = Runtime::Current();
+    if (!MovesGoUnseen() || runtime == nullptr || !m_widget->isVisible())
+        return;
+    if (std::optional<std::pair<int, int>> origin = runtime->GetPlatform().WindowOrigin(*this))
+        m_managerOffset = QPoint(origin->first, origin->second) - m_widget->geometry().topLeft();
+}
+
+void Window::FollowUnseenMove() {
+    // Where the window is now, less the offset the window manager gave it at its first show, is where
+    // the window would be asked to go to land where it is now.
+    Runtime* runtime = Runtime::Current();
+    if (!m_managerOffset || runtime == nullptr)
+        return;
+    if (std::optional<std::pair<int, int>> origin = runtime->GetPlatform().WindowOrigin(*this))
+        m_unseenMove =
+            QPoint(origin->first, origin->second) - *m_managerOffset - m_widget->geometry().topLeft();
 }
 
 void Window::ApplyProperties() {
@@ -347,6 +385,7 @@ void Window::RunCloseEvent() {
     if (m_closing)
         return;
     m_closing = true;
+    FollowUnseenMove(); // the Close event may store the window's place
     if (CloseEvent)
         Dispatch("Close", CloseEvent);
     m_open = false;
@@ -419,11 +458,11 @@ int Window::MenuBarHeight() const {
 }
 
 int Window::Left() const {
-    return m_widget->geometry().x();
+    return m_widget->geometry().x() + m_unseenMove.x();
 }
 
 int Window::Top() const {
-    return m_widget->geometry().y() + MenuBarHeight();
+    return m_widget->geometry().y() + m_unseenMove.y() + MenuBarHeight();
 }
 
 int Window::Width() const {
@@ -447,6 +486,7 @@ void Window::SetBounds(int left, int top, int width, int height) {
     int bar = MenuBarHeight();
     height = ClampHeight(height);
     m_widget->setGeometry(ClampPosition(left), ClampPosition(top) - bar, ClampWidth(width), height + bar);
+    m_unseenMove = QPoint();
     if (!m_shownOnce && m_askedPlace)
         m_askedPlace = m_widget->geometry().topLeft();
     FitContent();

@@ -111,6 +111,8 @@ private:
     void ApplyProperties();
     void Show();
     void KeepAskedPlace();
+    void NoteWindowManagerOffset();
+    void FollowUnseenMove();
     void LayoutControls();
     void RunCloseEvent();
     int MenuBarHeight() const;
@@ -130,6 +132,11 @@ private:
     bool m_shownOnce = false;
     std::optional<QPoint> m_askedPlace; // the window's place asked for before its first show
     bool m_placeCheckPending = false;
+    // Where the display server has the window, less where the toolkit thinks it is, once the first
+    // show has settled; then a move the toolkit was not told of (see FollowUnseenMove) and is added
+    // to the toolkit's place.
+    std::optional<QPoint> m_managerOffset;
+    QPoint m_unseenMove;
     bool m_opening = false;
     bool m_open = false;
     bool m_closing = false;

@@ -7,6 +7,7 @@
 #include "framework/Process.h"
 #include "framework/QtDialogs.h"
 #include "framework/Text.h"
+#include "framework/Window.h"
 #include "platform/Native.h"
 #include "platform/linux/GimpHost.h"
 #include "platform/linux/InkscapeHost.h"
@@ -23,6 +24,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QMimeData>
 #include <cstdlib>
 #include <iostream>
@@ -56,6 +58,13 @@ public:
     }
 
     void ReleaseKeys() override { m_keys.Release(); }
+
+    std::optional<std::pair<int, int>> WindowOrigin(const Window& window) override {
+        const QWidget* native = window.NativeWindow();
+        if (QGuiApplication::platformName() != QLatin1String("xcb") || native->internalWinId() == 0)
+            return std::nullopt;
+        return m_desktop.OriginOf(static_cast<std::uint32_t>(native->internalWinId()));
+    }
 
     void Launch(const FolderItem& item,
                 bool /*activate: the started program takes the front itself*/) override {
@@ -158,7 +167,7 @@ private:
     std::optional<linuxplatform::QuitSignals> m_quitSignals;
     linuxplatform::SingleInstance m_instance;
     linuxplatform::KeyGrabs m_keys;
-    korvane::bridge::X11Desktop m_desktop; // the X server's clock for startup ids
+    korvane::bridge::X11Desktop m_desktop; // the X server's clock for startup ids, windows' places
     unsigned m_startups = 0;
 };
 

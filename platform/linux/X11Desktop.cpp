@@ -243,6 +243,16 @@ std::optional<std::uint32_t> X11Desktop::Now() {
     return ServerTime();
 }
 
+std::optional<std::pair<int, int>> X11Desktop::OriginOf(std::uint32_t window) {
+    if (!Connected())
+        return std::nullopt;
+    Reply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(
+        m_connection, xcb_translate_coordinates(m_connection, window, m_root, 0, 0), nullptr));
+    if (!reply)
+        return std::nullopt;
+    return std::pair<int, int>(reply->dst_x, reply->dst_y);
+}
+
 bool X11Desktop::Activate(std::uint32_t window, int waitMs) {
     if (!Connected())
         return false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct xcb_connection_t;
@@ -41,6 +42,10 @@ public:
 
     // The X server's clock now, for a startup notification id; nothing without an X server.
     std::optional<std::uint32_t> Now();
+
+    // Where the top-left corner of `window` is on the screen, as the X server has it now; nothing
+    // when the server cannot be reached or the window is gone.
+    std::optional<std::pair<int, int>> OriginOf(std::uint32_t window);
 
 private:
     bool Connect();

@@ -80,11 +80,8 @@ wm_running() {
     xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'
 }
 
-# Starts Xvfb on a display number it picks itself, then openbox on it, or the window manager whose
-# command is given.
-e2e_start_display() {
-    local wm=("$@")
-    [ ${#wm[@]} -gt 0 ] || wm=(openbox --sm-disable)
+# Starts Xvfb on a display number it picks itself and makes it DISPLAY; the private folders first.
+e2e_start_xvfb() {
     e2e_private_environment
     local fifo="$E2E_TMP/displayfd"
     mkfifo "$fifo"
@@ -93,6 +90,13 @@ e2e_start_display() {
     local number
     read -r -t 60 number <"$fifo" || fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.err")"
     export DISPLAY=":$number"
+}
+
+# Starts Xvfb (e2e_start_xvfb), then openbox on it, or the window manager whose command is given.
+e2e_start_display() {
+    local wm=("$@")
+    [ ${#wm[@]} -gt 0 ] || wm=(openbox --sm-disable)
+    e2e_start_xvfb
     # Once in a while the window manager does not take the display on a loaded machine; it is given a
     # second try, and what it said is shown either way.
     local attempt manager

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The palette in a Wayland session: weston, on its own Xvfb display, runs the palette through XWayland.
+# weston moves an XWayland window without telling it, so where the user dragged the palette is known
+# only by asking the X server; the place it was dragged to is the one saved, and the next start puts
+# the palette back there exactly.
+source "$(dirname "$0")/lib.sh"
+e2e_start_xvfb
+outer=$DISPLAY
+
+weston --backend=x11-backend.so --xwayland --idle-time=0 --no-config --socket=korvane-wayland \
+    --width=1024 --height=768 >"$E2E_TMP/weston.log" 2>&1 &
+E2E_PIDS+=($!)
+xwayland_display() {
+    sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$E2E_TMP/weston.log" | head -n1 | grep .
+}
+wait_until 30 xwayland_display || fail "weston did not start: $(cat "$E2E_TMP/weston.log")"
+export DISPLAY=$(xwayland_display) WAYLAND_DISPLAY=korvane-wayland
+# XWayland starts on the first connection, and weston's window manager with it.
+wait_until 60 wm_running || fail "XWayland did not start: $(cat "$E2E_TMP/weston.log")"
+
+folder="$E2E_TMP/scripts"
+mkdir -p "$folder"
+touch "$folder/one.jsx"
+settings="$XDG_CONFIG_HOME/korvane.pref"
+printf '%s\n' 300 200 200 300 "$folder" >"$settings"
+
+origin() {
+    xwininfo -id "$E2E_PALETTE" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }'
+}
+origin_is() {
+    [ "$(origin)" = "$1" ]
+}
+stored_place() {
+    head -n2 "$settings" | tr '\n' ' ' | sed 's/ $//'
+}
+quit_palette() {
+    kill -TERM "$E2E_PALETTE_PID"
+    wait_until 10 palette_ended || fail "the palette did not end on SIGTERM"
+}
+
+e2e_start_palette
+sleep 3.5 # the first show settles
+read -r x y < <(origin)
+
+# A drag of weston's title bar, on the display weston draws on.
+DISPLAY=$outer xdotool mousemove $((x + 100)) $((y - 14)) sleep 0.3 mousedown 1 sleep 0.3 \
+    mousemove $((x + 175)) $((y + 46)) sleep 0.3 mousemove $((x + 250)) $((y + 106)) sleep 0.3 mouseup 1
+wait_until 5 origin_is "$((x + 150)) $((y + 120))" || fail "the drag did not move the palette: at $(origin), was at $x $y"
+quit_palette
+[ "$(stored_place)" = "450 320" ] || fail "the dragged palette was saved at $(stored_place), not at 450 320"
+
+e2e_start_palette
+sleep 3.5
+origin_is "$((x + 150)) $((y + 120))" || fail "the palette came back at $(origin), not where it was dragged to"
+quit_palette
+[ "$(stored_place)" = "450 320" ] || fail "a start and close without a move changed the place to $(stored_place)"
+echo "ok"
