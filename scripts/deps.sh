@@ -8,7 +8,7 @@ packages=(
   xvfb xauth openbox fluxbox i3-wm weston xwayland xdotool wmctrl x11-utils imagemagick xclip dbus-daemon dbus-bin libglib2.0-bin
   inkscape python3-lxml python3-numpy python3-cssselect python3-scour gimp
   fonts-ipafont-gothic
-  dpkg-dev file desktop-file-utils appstream librsvg2-bin man-db groff-base
+  dpkg-dev file lintian desktop-file-utils appstream librsvg2-bin man-db groff-base
 )
 missing=()
 for package in "${packages[@]}"; do

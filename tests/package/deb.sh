@@ -30,6 +30,14 @@ for library in libqt6widgets6 libqt6gui6 libqt6core6 libxcb1 libstdc++6 libc6; d
     has_group "$library"
 done
 
+# lintian, at its default level, finds nothing but the stand-in maintainer address, which whoever
+# publishes the package replaces with a real one (KORVANE_CONTACT, or DEBEMAIL).
+tags=$(lintian "$deb" 2>&1 | grep -v '^running with root privileges' || true)
+if [ "$(field Maintainer)" = "Korvane developers <korvane@localhost>" ]; then
+    tags=$(grep -vE '^E: korvane: bogus-mail-host(-in-debian-changelog)? .*korvane@localhost' <<<"$tags" || true)
+fi
+[ -z "$tags" ] || fail "lintian: $tags"
+
 # The package holds what `cmake --install` puts below /usr, and nothing else.
 root="$PKG_TMP/root"
 dpkg-deb -x "$deb" "$root"

@@ -19,6 +19,7 @@ INSTALLED_FILES=(
     bin/korvane
     share/applications/korvane.desktop
     share/doc/korvane/changelog.gz
+    share/doc/korvane/copyright
     share/icons/hicolor/scalable/apps/korvane.svg
     share/man/man1/korvane.1.gz
     share/metainfo/io.github.korvane.Korvane.metainfo.xml
