@@ -250,6 +250,7 @@ void Window::Show() {
             NoteWindowManagerOffset();
         });
     }
+    m_shownAgain = m_shownOnce;
     m_shownOnce = true;
     m_widget->show();
 }
@@ -294,7 +295,9 @@ std::optional<std::pair<int, int>> Platform::WindowOrigin(const Window&) {
 
 void Window::NoteWindowManagerOffset() {
     Runtime* runtime = Runtime::Current();
-    if (!MovesGoUnseen() || runtime == nullptr || !m_widget->isVisible())
+    // Once shown again the window may have been placed anew (weston puts it elsewhere): only the first
+    // show's place tells the offset. Hidden since, the window keeps that place.
+    if (!MovesGoUnseen() || runtime == nullptr || m_shownAgain)
         return;
     if (std::optional<std::pair<int, int>> origin = runtime->GetPlatform().WindowOrigin(*this))
         m_managerOffset = QPoint(origin->first, origin->second) - m_widget->geometry().topLeft();

@@ -130,6 +130,7 @@ private:
     bool m_visible = true;
     QObject* m_focusOnceShown = nullptr; // owned by the widget
     bool m_shownOnce = false;
+    bool m_shownAgain = false;          // shown, hidden and shown again
     std::optional<QPoint> m_askedPlace; // the window's place asked for before its first show
     bool m_placeCheckPending = false;
     // Where the display server has the window, less where the toolkit thinks it is, once the first
