@@ -2,7 +2,8 @@
 # The palette in a Wayland session: weston, on its own Xvfb display, runs the palette through XWayland.
 # weston moves an XWayland window without telling it, so where the user dragged the palette is known
 # only by asking the X server; the place it was dragged to is the one saved, and the next start puts
-# the palette back there exactly.
+# the palette back there exactly. weston may also put a palette that shows again somewhere else than
+# where it was hidden: the place saved is where the user last saw it.
 source "$(dirname "$0")/lib.sh"
 e2e_start_xvfb
 outer=$DISPLAY
@@ -54,4 +55,21 @@ sleep 3.5
 origin_is "$((x + 150)) $((y + 120))" || fail "the palette came back at $(origin), not where it was dragged to"
 quit_palette
 [ "$(stored_place)" = "450 320" ] || fail "a start and close without a move changed the place to $(stored_place)"
+
+# Hidden soon after its start (another application in front), then shown again with the host.
+e2e_start_host
+e2e_start_palette
+e2e_start_other_application
+wait_until 10 palette_hidden || fail "the palette stayed shown with another application in front"
+sleep 3.5
+read -r hx hy hw hh < <(xwininfo -id "$(window_of Illustrator Illustrator)" |
+    awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } /Width/ { w = $2 } /Height/ { h = $2 } END { print x, y, w, h }')
+DISPLAY=$outer xdotool mousemove $((hx + 20)) $((hy + hh - 20)) click 1
+wait_until 10 palette_shown || fail "the palette did not show again with the host in front"
+sleep 1
+seen=$(origin)
+quit_palette
+e2e_start_palette
+sleep 3.5
+origin_is "$seen" || fail "the palette came back at $(origin), not where it was last seen ($seen)"
 echo "ok"
