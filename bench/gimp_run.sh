@@ -55,11 +55,16 @@ korvane_runs_are() { [ "$(korvane_runs)" -ge "$1" ]; }
 double_click_row 0
 wait_until 30 korvane_runs_are 1 || fail "the palette's run did not end"
 
+# GIMP has work of its own that comes back at a steady pace; a pause of a random length before each
+# run keeps either side from meeting it at the same moment every round.
+pause() { sleep "0.$((RANDOM % 10))$((RANDOM % 10))"; }
 own=()
 for ((i = 1; i <= rounds; i++)); do
+    pause
     own+=("$("$batch_tool" "$direct" "$marks/direct")")
     activate "$E2E_PALETTE"
     sleep 0.5
+    pause
     double_click_row 0
     wait_until 30 korvane_runs_are $((i + 1)) || fail "the palette's run $i did not end"
 done
