@@ -133,9 +133,10 @@ private:
     bool m_shownAgain = false;          // shown, hidden and shown again
     std::optional<QPoint> m_askedPlace; // the window's place asked for before its first show
     bool m_placeCheckPending = false;
-    // Where the display server has the window, less where the toolkit thinks it is, once the first
-    // show has settled; then a move the toolkit was not told of (see FollowUnseenMove) and is added
-    // to the toolkit's place.
+    // Where a compositor moves the window without telling the toolkit (weston): where the display
+    // server had the window less where the toolkit had it, once the first show settled (the window
+    // manager's frame offset); and the move since then that the toolkit was not told of, which
+    // Left() and Top() add to the toolkit's place.
     std::optional<QPoint> m_managerOffset;
     QPoint m_unseenMove;
     bool m_opening = false;
