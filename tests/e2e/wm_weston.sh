@@ -9,7 +9,7 @@ e2e_start_xvfb
 outer=$DISPLAY
 
 weston --backend=x11-backend.so --xwayland --idle-time=0 --no-config --socket=korvane-wayland \
-    --width=1024 --height=768 >"$E2E_TMP/weston.log" 2>&1 &
+    --width=1000 --height=740 >"$E2E_TMP/weston.log" 2>&1 &
 E2E_PIDS+=($!)
 xwayland_display() {
     sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$E2E_TMP/weston.log" | head -n1 | grep .
@@ -39,14 +39,37 @@ quit_palette() {
     wait_until 10 palette_ended || fail "the palette did not end on SIGTERM"
 }
 
+# Drags the palette by weston's title bar, on the display weston draws on, until the corner of its
+# content is at ($1, $2). Now and then (about one run in ten here) weston takes no press on the
+# palette's frame for seconds: the drag is tried again from where the palette is, the pointer first
+# leaving weston's window and coming back.
+drag_palette_to() {
+    local attempt cx cy
+    for attempt in 1 2 3; do
+        read -r cx cy < <(origin)
+        DISPLAY=$outer xdotool mousemove 1020 764 sleep 0.2 \
+            mousemove $((cx + 100)) $((cy - 14)) sleep 0.5 mousedown 1 sleep 0.3 \
+            mousemove $((cx + 100 + ($1 - cx) / 2)) $((cy - 14 + ($2 - cy) / 2)) sleep 0.3 \
+            mousemove $((cx + 100 + $1 - cx)) $((cy - 14 + $2 - cy)) sleep 0.3 mouseup 1
+        wait_until 3 origin_is "$1 $2" && return 0
+        echo "drag $attempt left the palette at $(origin)" >&2
+    done
+    return 1
+}
+
 e2e_start_palette
 sleep 3.5 # the first show settles
 read -r x y < <(origin)
-
-# A drag of weston's title bar, on the display weston draws on.
-DISPLAY=$outer xdotool mousemove $((x + 100)) $((y - 14)) sleep 0.3 mousedown 1 sleep 0.3 \
-    mousemove $((x + 175)) $((y + 46)) sleep 0.3 mousemove $((x + 250)) $((y + 106)) sleep 0.3 mouseup 1
-wait_until 5 origin_is "$((x + 150)) $((y + 120))" || fail "the drag did not move the palette: at $(origin), was at $x $y"
+if ! drag_palette_to $((x + 150)) $((y + 120)); then
+    # weston's pairing of an XWayland window with its surface is racy; a palette weston never framed
+    # is started again, once.
+    echo "weston took no drag of the palette; it is started again" >&2
+    quit_palette
+    e2e_start_palette
+    sleep 3.5
+    drag_palette_to $((x + 150)) $((y + 120)) ||
+        fail "the drag did not move the palette: at $(origin), was at $x $y; weston: $(tail -n 20 "$E2E_TMP/weston.log")"
+fi
 quit_palette
 [ "$(stored_place)" = "450 320" ] || fail "the dragged palette was saved at $(stored_place), not at 450 320"
 
