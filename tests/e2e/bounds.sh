@@ -11,10 +11,7 @@ settings="$XDG_CONFIG_HOME/korvane.pref"
 printf '%s\n' 120 140 170 240 "$folder" >"$settings"
 
 geometry() {
-    xwininfo -id "$E2E_PALETTE" | awk -F: '
-        /Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
-        /Width/ { w = $2 } /Height/ { h = $2 }
-        END { gsub(/ /, "", x); gsub(/ /, "", y); gsub(/ /, "", w); gsub(/ /, "", h); print x, y, w, h }'
+    window_geometry "$E2E_PALETTE"
 }
 geometry_is() {
     [ "$(geometry)" = "$1" ]

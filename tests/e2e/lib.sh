@@ -124,6 +124,14 @@ window_of() {
     done
 }
 
+# "x y width height" of a window (decimal id): the corner of its content on the screen and its size.
+window_geometry() {
+    xwininfo -id "$1" | awk -F: '
+        /Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
+        /Width/ { w = $2 } /Height/ { h = $2 }
+        END { gsub(/ /, "", x); gsub(/ /, "", y); gsub(/ /, "", w); gsub(/ /, "", h); print x, y, w, h }'
+}
+
 has_window() {
     [ -n "$(window_of "$1" "$2")" ]
 }

@@ -26,7 +26,7 @@ settings="$XDG_CONFIG_HOME/korvane.pref"
 printf '%s\n' 300 200 200 300 "$folder" >"$settings"
 
 origin() {
-    xwininfo -id "$E2E_PALETTE" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }'
+    window_geometry "$E2E_PALETTE" | cut -d' ' -f1,2
 }
 origin_is() {
     [ "$(origin)" = "$1" ]
@@ -85,8 +85,7 @@ e2e_start_palette
 e2e_start_other_application
 wait_until 10 palette_hidden || fail "the palette stayed shown with another application in front"
 sleep 3.5
-read -r hx hy hw hh < <(xwininfo -id "$(window_of Illustrator Illustrator)" |
-    awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } /Width/ { w = $2 } /Height/ { h = $2 } END { print x, y, w, h }')
+read -r hx hy _ hh < <(window_geometry "$(window_of Illustrator Illustrator)")
 DISPLAY=$outer xdotool mousemove $((hx + 20)) $((hy + hh - 20)) click 1
 wait_until 10 palette_shown || fail "the palette did not show again with the host in front"
 sleep 1
