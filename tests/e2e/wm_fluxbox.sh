@@ -4,7 +4,11 @@
 # the host, and asks for no attention.
 source "$(dirname "$0")/lib.sh"
 export HOME="$E2E_TMP/home" # fluxbox writes its settings there
-mkdir -p "$HOME"
+# Without a background of none, fluxbox runs fbsetbg, which on a machine with no wallpaper setter puts
+# up an xmessage of its own a moment later; that window would take the front from the host.
+mkdir -p "$HOME/.fluxbox"
+echo "background: none" >"$HOME/.fluxbox/overlay"
+echo "session.styleOverlay: $HOME/.fluxbox/overlay" >"$HOME/.fluxbox/init"
 e2e_start_display fluxbox
 
 folder=$(default_scripts_folder)
@@ -14,15 +18,7 @@ touch "$folder/one.jsx"
 e2e_start_host
 host=$(window_of Illustrator Illustrator)
 e2e_start_palette
-# fluxbox makes and drops windows of its own at start, which a search may name and then not find:
-# the other application's window is looked for until it is found.
-xmessage -name other -title other "another application" &
-E2E_PIDS+=($!)
-other_found() {
-    E2E_OTHER=$(xdotool search --onlyvisible --class '^Xmessage$' 2>/dev/null | head -n1)
-    [ -n "$E2E_OTHER" ]
-}
-wait_until 10 other_found || fail "the other window did not appear"
+e2e_start_other_application
 for round in 1 2 3 4 5; do
     activate "$E2E_OTHER"
     wait_until 3 palette_hidden || fail "round $round: the palette did not hide"
