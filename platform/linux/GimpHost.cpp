@@ -16,6 +16,7 @@
 #include <QSocketNotifier>
 #include <QString>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -44,9 +45,20 @@ constexpr int kStopRetries = 10;
 // After GIMP has left the bus, the close of a running script's file is waited for this long.
 constexpr int kGoneWaitMs = 1000;
 
-// A Scheme expression for `text` made of character codes only, so that no text of a path can be
-// read as Scheme. Nothing for text that is not UTF-8.
+// Characters that are only themselves inside a Scheme string: the names the palette makes itself
+// are of these, and go into the text as they are, which Script-Fu reads fastest.
+bool Plain(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+               c == '.' || c == '_' || c == '-' || c == ' ';
+    });
+}
+
+// A Scheme expression for `text`: a string when the text is plain, else a list of character codes,
+// so that no text of a path can be read as Scheme. Nothing for text that is not UTF-8.
 std::optional<std::string> SchemeText(std::string_view text) {
+    if (Plain(text))
+        return "\"" + std::string(text) + "\"";
     QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
     QString decoded = QString::fromUtf8(bytes);
     if (decoded.toUtf8() != bytes)
@@ -58,6 +70,13 @@ std::optional<std::string> SchemeText(std::string_view text) {
     }
     codes += ")))";
     return codes;
+}
+
+// `text` with every `from` in it made `to`.
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
 }
 
 // The numbers of the processes whose parent is `parent`.
@@ -123,7 +142,7 @@ public:
         if (m_running) {
             ::unlink(m_go.c_str());
             KillEvaluator();
-            ::unlink(m_output.c_str());
+            RemoveRunFiles();
         }
         if (m_inotify >= 0)
             ::close(m_inotify);
@@ -152,13 +171,23 @@ public:
                   std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
         m_output = m_folder + "/gimp-" + m_token + ".out";
         m_go = m_folder + "/gimp-" + m_token + ".go";
-        std::optional<std::string> command = GimpRunCommand(path, m_output, m_go, m_token, ImageInFront());
+        m_script = path;
+        // Script-Fu is given a link of the palette's own plain name to the script: its path then goes
+        // into the command as it is, and Script-Fu reads it at once, where the script's own path may
+        // need to go as character codes, which take it several milliseconds to read.
+        m_link = m_folder + "/gimp-" + m_token + ".scm";
+        if (path.empty() || path[0] != '/' || ::symlink(path.c_str(), m_link.c_str()) != 0)
+            m_link.clear();
+        std::optional<std::string> command =
+            GimpRunCommand(m_link.empty() ? path : m_link, m_output, m_go, m_token, ImageInFront());
         if (!command) {
+            RemoveRunFiles();
             Finish({RunOutcome::Status::Unusable, "このファイル名はGIMPに渡せません。"});
             return;
         }
         std::string why;
         if (!WatchFolder(&why) || !ReplaceFile(m_go, m_token + "\n", &why)) {
+            RemoveRunFiles();
             Finish({RunOutcome::Status::Unusable, "実行の依頼を書けませんでした: " + why});
             return;
         }
@@ -237,7 +266,7 @@ private:
                       reply.arguments().front().toBool();
         if (queued)
             return; // the close of the output says the rest
-        ::unlink(m_go.c_str());
+        RemoveRunFiles();
         if (reply.type() == QDBusMessage::ErrorMessage &&
             (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
              reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")))
@@ -273,8 +302,7 @@ private:
 
     void Ended() {
         std::optional<std::string> output = ReadSmallFile(m_output, kMostOutput);
-        ::unlink(m_output.c_str());
-        ::unlink(m_go.c_str());
+        RemoveRunFiles();
         if (m_stopAsked) {
             Finish({RunOutcome::Status::Stopped, {}});
             return;
@@ -288,6 +316,8 @@ private:
         if (text.substr(0, m_token.size() + 1) == m_token + "\n")
             text.remove_prefix(m_token.size() + 1);
         std::string said = LastLines(text, 6);
+        if (!m_link.empty()) // Script-Fu names the file it loaded where the error is: the script's
+            said = ReplaceAll(said, m_link, m_script);
         Finish({RunOutcome::Status::Failed,
                 said.empty() ? "GIMPがスクリプトを最後まで実行しませんでした。" : said});
     }
@@ -300,8 +330,7 @@ private:
             fw::Dispatch("GIMP gone during a run", [this, token] {
                 if (!m_running || token != m_token)
                     return;
-                ::unlink(m_go.c_str());
-                ::unlink(m_output.c_str());
+                RemoveRunFiles();
                 Finish(m_stopAsked ? RunOutcome{RunOutcome::Status::Stopped, {}}
                                    : RunOutcome{RunOutcome::Status::Failed, "GIMPが終了しました。"});
             });
@@ -342,8 +371,16 @@ private:
         ::unlink(m_go.c_str());
         if (ReadSmallFile(m_output, 0) && KillEvaluator())
             return;
-        ::unlink(m_output.c_str());
+        RemoveRunFiles();
         Finish({RunOutcome::Status::Stopped, {}});
+    }
+
+    // The run's files in the private folder.
+    void RemoveRunFiles() {
+        ::unlink(m_go.c_str());
+        ::unlink(m_output.c_str());
+        if (!m_link.empty())
+            ::unlink(m_link.c_str());
     }
 
     std::string m_problem; // why scripts cannot run in GIMP at all, when they cannot
@@ -351,6 +388,8 @@ private:
     std::string m_token;
     std::string m_output; // what the run says, in the private folder
     std::string m_go;     // the run's leave to begin
+    std::string m_script; // the script the run loads
+    std::string m_link;   // the link to it that Script-Fu is given, or nothing when none was made
     unsigned long m_runs = 0;
     int m_stopTries = 0;
     int m_inotify = -1;
@@ -394,7 +433,7 @@ std::optional<std::string> GimpRunCommand(std::string_view script, std::string_v
     std::optional<std::string> outputText = SchemeText(output);
     std::optional<std::string> goText = SchemeText(go);
     std::optional<std::string> tokenText = SchemeText(token);
-    std::optional<std::string> endText = SchemeText("\nend " + std::string(token) + "\n");
+    std::optional<std::string> endText = SchemeText("end " + std::string(token));
     if (!scriptText || !outputText || !goText || !tokenText || !endText)
         return std::nullopt;
     // Script-Fu's error ends the whole command after printing to the current output port: the file
@@ -422,9 +461,11 @@ std::optional<std::string> GimpRunCommand(std::string_view script, std::string_v
            *scriptText +
            ")\n"
            "   (gimp-displays-flush)\n"
+           "   (newline)\n"
            "   (display " +
            *endText +
            ")\n"
+           "   (newline)\n"
            "   (close-output-port korvane-output))))\n";
 }
 

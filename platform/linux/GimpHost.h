@@ -10,7 +10,9 @@
 //
 // Before the script is loaded, `korvane-image` is the image of GIMP's topmost image window (its id
 // is in the window's title) and `korvane-drawable` that image's active drawable; -1 when there is
-// no such image. The paths travel as lists of character codes, never as Scheme text.
+// no such image. The script is loaded through a link of the palette's own in the private folder, so
+// that its path never goes into the command; a path that is not plain travels as a list of character
+// codes, never as Scheme text.
 #pragma once
 
 #include "bridge/Hosts.h"
@@ -36,7 +38,8 @@ std::optional<int> GimpImageOfTitle(std::string_view title);
 // The Script-Fu text of one run: `script` loaded with korvane-image and korvane-drawable defined,
 // everything said written to `output`, which begins with the line `token` and ends with the line
 // "end <token>" when the script ended well. Nothing when `go` (a file the palette made for this
-// run) is gone by the time GIMP comes to the run. Nothing at all when a path is not UTF-8.
+// run) is gone by the time GIMP comes to the run. A path of letters, digits, spaces and "/._-" goes
+// in as a string, any other as character codes. Nothing at all when a path is not UTF-8.
 std::optional<std::string> GimpRunCommand(std::string_view script, std::string_view output,
                                           std::string_view go, std::string_view token, int image);
 

@@ -62,7 +62,7 @@ pixel_is 2 "$RED" || fail "the odd-named script changed image 2: $(gimp_pixel 2)
 # A failing script: GIMP's own words for the error.
 settled
 double_click_row $BROKEN
-expect_message 30 "スクリプトを実行できませんでした: broken.scm\nError: ("
+expect_message 30 "スクリプトを実行できませんでした: broken.scm\nError: ($folder/broken.scm : 3)"
 [[ "$(last_message)" == *"unbound variable: no-such-procedure"* ]] || fail "GIMP's error is not said: $(last_message)"
 
 # A script that does not end: after the limit the palette offers to stop it; stopped, GIMP runs the

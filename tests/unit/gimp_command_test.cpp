@@ -29,17 +29,17 @@ TEST(GimpImageOfTitle, TheIdComesFromTheLastImageAndViewNumbers) {
         EXPECT_EQ(GimpImageOfTitle(c.title), c.image) << c.title;
 }
 
-TEST(GimpRunCommand, PathsTravelAsCharacterCodesOnly) {
+TEST(GimpRunCommand, OnlyPlainPathsGoInAsText) {
     const std::string script = "/tmp/a \"b\") (gimp-quit 0) ; 名\\.scm";
-    std::optional<std::string> command = GimpRunCommand(script, "/run/out", "/run/go", "12-3", 7);
+    std::optional<std::string> command = GimpRunCommand(script, "/run/k-1/out", "/run/go", "12-3", 7);
     ASSERT_TRUE(command);
     EXPECT_EQ(command->find("gimp-quit"), std::string::npos);
     EXPECT_EQ(command->find("/tmp"), std::string::npos);
-    EXPECT_EQ(command->find("/run"), std::string::npos);
     for (char c : *command)
         EXPECT_TRUE(static_cast<unsigned char>(c) < 0x80) << "a byte of a path reached the text";
     // 名 is one character, U+540D.
     EXPECT_NE(command->find(" 21517 "), std::string::npos);
+    EXPECT_NE(command->find("(open-output-file \"/run/k-1/out\")"), std::string::npos);
     EXPECT_NE(command->find("(define korvane-image 7)"), std::string::npos);
 
     EXPECT_FALSE(GimpRunCommand("/tmp/\xff\xfe.scm", "/run/out", "/run/go", "1", 1)) << "not UTF-8";
