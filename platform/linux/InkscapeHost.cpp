@@ -79,7 +79,7 @@ public:
             return;
         }
         QDBusMessage call =
-            QDBusMessage::createMethodCall(kInkscapeBusName, kInkscapeObject, kActionsInterface, "Activate");
+            QDBusMessage::createMethodCall(m_inkscape, kInkscapeObject, kActionsInterface, "Activate");
         call << QString::fromLatin1(kRunnerAction) << QVariantList() << QVariantMap();
         // The reply comes when the script has ended, however long it runs: no time limit here; the
         // palette offers to stop a long run.
@@ -117,38 +117,53 @@ private:
                ReplaceFile(extensions + "/" + kRunnerPointer, m_folder + "\n", why);
     }
 
-    // Why a run cannot start now, or nothing when it can.
+    // Why a run cannot start now, or nothing when it can. One question to an Inkscape that is known to
+    // have the runner (whether it has a document window); a new Inkscape is also asked for the runner.
     std::optional<RunOutcome> Check() {
         if (!m_problem.empty() || m_folder.empty())
             return RunOutcome{RunOutcome::Status::Unusable,
                               m_problem.empty() ? "Korvaneの実行用拡張機能がありません。" : m_problem};
         QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected() || bus.interface() == nullptr)
+        if (!bus.isConnected())
             return RunOutcome{RunOutcome::Status::NotRunning, {}};
-        if (!bus.interface()->isServiceRegistered(QString::fromLatin1(kInkscapeBusName)).value())
-            return RunOutcome{RunOutcome::Status::NotRunning, {}};
-
-        QDBusMessage describe =
-            QDBusMessage::createMethodCall(kInkscapeBusName, kInkscapeObject, kActionsInterface, "Describe");
-        describe << QString::fromLatin1(kRunnerAction);
-        QDBusMessage described = bus.call(describe, QDBus::Block, kCheckTimeoutMs);
-        if (described.type() == QDBusMessage::ErrorMessage) {
-            if (described.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply"))
-                return RunOutcome{RunOutcome::Status::Unusable, "Inkscapeから応答がありません。"};
-            if (described.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown"))
-                return RunOutcome{RunOutcome::Status::NotRunning, {}};
-            return RunOutcome{RunOutcome::Status::NeedsRestart, {}};
-        }
 
         // Activating an effect with no document window crashes Inkscape: a window must be there.
         QDBusMessage introspect = QDBusMessage::createMethodCall(
             kInkscapeBusName, kWindows, "org.freedesktop.DBus.Introspectable", "Introspect");
         QDBusMessage windows = bus.call(introspect, QDBus::Block, kCheckTimeoutMs);
-        if (windows.type() != QDBusMessage::ReplyMessage || windows.arguments().isEmpty())
+        if (std::optional<RunOutcome> error = CallError(windows, RunOutcome::Status::Unusable))
+            return error;
+        if (windows.arguments().isEmpty())
             return RunOutcome{RunOutcome::Status::Unusable, "Inkscapeから応答がありません。"};
+        // The reply comes from the running Inkscape's own connection: later calls go to it alone.
+        m_inkscape = windows.service();
+
+        if (m_inkscape != m_hasRunner) {
+            QDBusMessage describe =
+                QDBusMessage::createMethodCall(m_inkscape, kInkscapeObject, kActionsInterface, "Describe");
+            describe << QString::fromLatin1(kRunnerAction);
+            QDBusMessage described = bus.call(describe, QDBus::Block, kCheckTimeoutMs);
+            if (std::optional<RunOutcome> error = CallError(described, RunOutcome::Status::NeedsRestart))
+                return error;
+            m_hasRunner = m_inkscape;
+        }
         if (!windows.arguments().front().toString().contains(QLatin1String("<node name=")))
             return RunOutcome{RunOutcome::Status::NoDocument, {}};
         return std::nullopt;
+    }
+
+    // What a failed check says: Inkscape gone, not answering, or for any other error, `otherwise`.
+    static std::optional<RunOutcome> CallError(const QDBusMessage& reply, RunOutcome::Status otherwise) {
+        if (reply.type() != QDBusMessage::ErrorMessage)
+            return std::nullopt;
+        const QString name = reply.errorName();
+        if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+            name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+            return RunOutcome{RunOutcome::Status::NotRunning, {}};
+        if (otherwise == RunOutcome::Status::NeedsRestart &&
+            name != QLatin1String("org.freedesktop.DBus.Error.NoReply"))
+            return RunOutcome{RunOutcome::Status::NeedsRestart, {}};
+        return RunOutcome{RunOutcome::Status::Unusable, "Inkscapeから応答がありません。"};
     }
 
     void Ended(const QDBusMessage& reply) {
@@ -201,6 +216,8 @@ private:
     std::string m_problem; // why scripts cannot run in Inkscape at all, when they cannot
     std::string m_folder;  // the private runtime folder
     std::string m_token;
+    QString m_inkscape;  // the running Inkscape's unique name on the bus, as the last check found it
+    QString m_hasRunner; // the Inkscape known to have the runner, by that name
     unsigned long m_runs = 0;
     std::unique_ptr<QDBusPendingCallWatcher> m_watcher;
     std::unique_ptr<QTimer> m_stopTimer;
