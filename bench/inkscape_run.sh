@@ -5,7 +5,10 @@
 # `rounds` rounds (default 10); each is timed from its start to Inkscape's answer that the effect is
 # done and the document changed:
 # - Korvane: from the palette's double-click handler to the activation's reply (the palette's own
-#   report, KORVANE_REPORT_RUNS), the double-click itself sent by xdotool;
+#   report, KORVANE_REPORT_RUNS), the double-click itself sent by xdotool; the palette is made the
+#   active window before it, as the double-click's first press makes it: Inkscape redraws its window
+#   when it loses the focus, and that work, which a click on any other window causes alike, is left
+#   out of both sides;
 # - Inkscape's own: from the D-Bus call to its reply (build/bench/dbus_activate).
 # Prints both, median and min, and the ratio of the medians. Needs a build (build/korvane,
 # build/bench/dbus_activate, build/host/korvane-host) and Inkscape.
@@ -55,10 +58,16 @@ double_click_row 0
 wait_until 30 korvane_runs_are 1 || fail "the palette's run did not end"
 wait_until 5 palette_shown || fail "the palette is not shown with Inkscape in front"
 
+# A pause of a random length before each run, so that neither side meets Inkscape's own recurring
+# work at the same moment every round.
+pause() { sleep "0.$((RANDOM % 10))$((RANDOM % 10))"; }
 own=()
 for ((i = 1; i <= rounds; i++)); do
+    pause
     own+=("$("$activate_tool" org.inkscape.Inkscape /org/inkscape/Inkscape io.github.korvane.bench.mark.noprefs)")
-    sleep 0.5 # the front settles after the palette gave it back to Inkscape
+    activate "$E2E_PALETTE"
+    sleep 0.5 # Inkscape's own work on losing the focus is over
+    pause
     double_click_row 0
     wait_until 30 korvane_runs_are $((i + 1)) || fail "the palette's run $i did not end"
 done
