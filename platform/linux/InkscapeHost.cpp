@@ -130,6 +130,7 @@ private:
         // Activating an effect with no document window crashes Inkscape: a window must be there.
         QDBusMessage introspect = QDBusMessage::createMethodCall(
             kInkscapeBusName, kWindows, "org.freedesktop.DBus.Introspectable", "Introspect");
+        introspect.setAutoStartService(false); // an Inkscape that is not running is said, never started
         QDBusMessage windows = bus.call(introspect, QDBus::Block, kCheckTimeoutMs);
         if (std::optional<RunOutcome> error = CallError(windows, RunOutcome::Status::Unusable))
             return error;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# What the palette says before it sends a run to a real Inkscape that cannot take one: with no
+# What the palette says before it sends a run to a real Inkscape that cannot take one: with none
+# running, that Inkscape must be started (and the bus is not asked to start it); with no
 # document window, that a document must be opened (an effect activated then would crash Inkscape);
 # without the runner (an Inkscape started before the palette installed it), that Inkscape must be
 # started again. Each Inkscape is asked anew, whatever an earlier one had. Inkscape runs as a bus
@@ -35,6 +36,17 @@ run_and_expect() {
     double_click_row 0
     expect_message 10 "$1"
 }
+
+# Inkscape not running, even where the bus knows how to start it: the palette says so, and starts
+# nothing.
+mkdir -p "$XDG_DATA_HOME/dbus-1/services"
+printf '#!/bin/sh\ntouch "%s"\n' "$E2E_TMP/started" >"$E2E_TMP/start-inkscape"
+chmod +x "$E2E_TMP/start-inkscape"
+printf '[D-BUS Service]\nName=org.inkscape.Inkscape\nExec=%s\n' "$E2E_TMP/start-inkscape" \
+    >"$XDG_DATA_HOME/dbus-1/services/org.inkscape.Inkscape.service"
+gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus -m org.freedesktop.DBus.ReloadConfig >/dev/null
+run_and_expect "Inkscapeを起動してください。"
+[ ! -e "$E2E_TMP/started" ] || fail "the bus was asked to start Inkscape"
 
 # With the runner the palette installed, but no document window.
 start_service "$XDG_CONFIG_HOME"
