@@ -132,10 +132,10 @@ private:
             kInkscapeBusName, kWindows, "org.freedesktop.DBus.Introspectable", "Introspect");
         introspect.setAutoStartService(false); // an Inkscape that is not running is said, never started
         QDBusMessage windows = bus.call(introspect, QDBus::Block, kCheckTimeoutMs);
-        if (std::optional<RunOutcome> error = CallError(windows, RunOutcome::Status::Unusable))
+        if (std::optional<RunOutcome> error = CallError(windows, NoAnswer()))
             return error;
-        if (windows.arguments().isEmpty())
-            return RunOutcome{RunOutcome::Status::Unusable, "Inkscapeから応答がありません。"};
+        if (windows.type() != QDBusMessage::ReplyMessage || windows.arguments().isEmpty())
+            return NoAnswer();
         // The reply comes from the running Inkscape's own connection: later calls go to it alone.
         m_inkscape = windows.service();
 
@@ -144,7 +144,8 @@ private:
                 QDBusMessage::createMethodCall(m_inkscape, kInkscapeObject, kActionsInterface, "Describe");
             describe << QString::fromLatin1(kRunnerAction);
             QDBusMessage described = bus.call(describe, QDBus::Block, kCheckTimeoutMs);
-            if (std::optional<RunOutcome> error = CallError(described, RunOutcome::Status::NeedsRestart))
+            if (std::optional<RunOutcome> error =
+                    CallError(described, RunOutcome{RunOutcome::Status::NeedsRestart, {}}))
                 return error;
             m_hasRunner = m_inkscape;
         }
@@ -153,18 +154,19 @@ private:
         return std::nullopt;
     }
 
+    static RunOutcome NoAnswer() { return {RunOutcome::Status::Unusable, "Inkscapeから応答がありません。"}; }
+
     // What a failed check says: Inkscape gone, not answering, or for any other error, `otherwise`.
-    static std::optional<RunOutcome> CallError(const QDBusMessage& reply, RunOutcome::Status otherwise) {
+    static std::optional<RunOutcome> CallError(const QDBusMessage& reply, RunOutcome otherwise) {
         if (reply.type() != QDBusMessage::ErrorMessage)
             return std::nullopt;
         const QString name = reply.errorName();
         if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
             name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
             return RunOutcome{RunOutcome::Status::NotRunning, {}};
-        if (otherwise == RunOutcome::Status::NeedsRestart &&
-            name != QLatin1String("org.freedesktop.DBus.Error.NoReply"))
-            return RunOutcome{RunOutcome::Status::NeedsRestart, {}};
-        return RunOutcome{RunOutcome::Status::Unusable, "Inkscapeから応答がありません。"};
+        if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply"))
+            return NoAnswer();
+        return otherwise;
     }
 
     void Ended(const QDBusMessage& reply) {

@@ -24,11 +24,7 @@ measure_rows
 
 # Starts Inkscape with no window, its settings (and extensions) in the folder given.
 start_service() {
-    XDG_CONFIG_HOME="$1" PATH=/usr/bin:/bin setsid inkscape --gapplication-service \
-        >"$E2E_TMP/inkscape.log" 2>&1 &
-    E2E_INKSCAPE_PID=$!
-    E2E_GROUPS+=($E2E_INKSCAPE_PID)
-    wait_until 90 bus_name_owned org.inkscape.Inkscape || fail "Inkscape did not come on the bus: $(cat "$E2E_TMP/inkscape.log")"
+    XDG_CONFIG_HOME="$1" e2e_launch_inkscape --gapplication-service
 }
 run_and_expect() {
     wait_until 10 palette_shown || fail "the palette is not shown"

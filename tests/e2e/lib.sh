@@ -326,13 +326,18 @@ bus_name_owned() {
         -m org.freedesktop.DBus.NameHasOwner "$1" | grep -q true
 }
 
-# Starts Inkscape on `file` in a process group of its own (its extensions' processes with it) and
-# waits for its window and its name on the session bus. Debian's Python runs its extensions.
-e2e_start_inkscape() {
-    PATH=/usr/bin:/bin setsid inkscape "$1" >"$E2E_TMP/inkscape.log" 2>&1 &
+# Starts Inkscape with the arguments given in a process group of its own (its extensions' processes
+# with it) and waits for its name on the session bus. Debian's Python runs its extensions.
+e2e_launch_inkscape() {
+    PATH=/usr/bin:/bin setsid inkscape "$@" >"$E2E_TMP/inkscape.log" 2>&1 &
     E2E_INKSCAPE_PID=$!
     E2E_GROUPS+=($E2E_INKSCAPE_PID)
     wait_until 90 bus_name_owned org.inkscape.Inkscape || fail "Inkscape did not come on the bus: $(cat "$E2E_TMP/inkscape.log")"
+}
+
+# Starts Inkscape on `file` (e2e_launch_inkscape) and waits for its window.
+e2e_start_inkscape() {
+    e2e_launch_inkscape "$1"
     inkscape_window() { xdotool search --onlyvisible --class '^Inkscape$' 2>/dev/null | head -n1 | grep .; }
     wait_until 60 inkscape_window || fail "Inkscape's window did not appear"
     E2E_INKSCAPE_WINDOW=$(inkscape_window)
