@@ -1,6 +1,7 @@
 // Korvane's runtime.
 #include "app/Runtime.h"
 
+#include "bridge/HelperScriptsHost.h"
 #include "framework/Dialogs.h"
 #include "palette/Window1.h"
 #include "palette/menus/MenuBar1.h"
@@ -10,9 +11,10 @@
 namespace korvane {
 
 Runtime::Runtime(std::unique_ptr<fw::Platform> platform, std::unique_ptr<bridge::Service> bridge,
-                 std::vector<std::unique_ptr<bridge::ScriptHost>> hosts)
+                 std::vector<std::unique_ptr<bridge::Host>> hosts)
     : fw::Runtime(std::move(platform)),
       m_bridge(bridge ? std::move(bridge) : MakeDefaultService(*this), *this) {
+    m_hosts.Add(bridge::MakeHelperScriptsHost(m_bridge));
     for (auto& host : hosts)
         m_hosts.Add(std::move(host));
     appleEventSender = [this](const fw::AppleEvent& event) {

@@ -16,10 +16,11 @@ namespace korvane {
 class Runtime : public fw::Runtime, public PaletteHome {
 public:
     // `bridge` serves the helper scripts and the activate event; nil: the KORVANE_BRIDGE folder when
-    // that names one, else the platform's own answers. `hosts` are the other hosts scripts run in.
+    // that names one, else the platform's own answers. The helper scripts' host is the first host;
+    // `hosts` are the platform's own after it.
     explicit Runtime(std::unique_ptr<fw::Platform> platform = fw::MakeNativePlatform(),
                      std::unique_ptr<bridge::Service> bridge = nullptr,
-                     std::vector<std::unique_ptr<bridge::ScriptHost>> hosts = bridge::MakeNativeHosts());
+                     std::vector<std::unique_ptr<bridge::Host>> hosts = bridge::MakeNativeHosts());
     ~Runtime() override;
 
     // Starts the program: the menu bar, the palette, then the event loop until the palette closes.
@@ -28,14 +29,14 @@ public:
 
     fw::Runtime& Framework() override { return *this; }
     bridge::Bridge& Bridge() override { return m_bridge; }
-    bridge::ScriptHosts& Hosts() override { return m_hosts; }
+    bridge::Hosts& Hosts() override { return m_hosts; }
 
 private:
     // Another launch of the program asked this one to come forward.
     void ComeForward();
 
     bridge::Bridge m_bridge;
-    bridge::ScriptHosts m_hosts;
+    bridge::Hosts m_hosts;
 };
 
 // The service the program starts with: the KORVANE_BRIDGE folder when that names one, else the

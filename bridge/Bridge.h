@@ -2,6 +2,8 @@
 // their table, how a call is made, and who serves it.
 #pragma once
 
+#include "bridge/Hosts.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -45,12 +47,12 @@ inline constexpr int kAppleEventTimeoutMs = 3000;
 const Script* FindScript(std::string_view name);
 
 // A call's result text; whether the call failed (no start, no answer in time, a failed script: then
-// there is no result at all, as opposed to an empty one); and, where the service can tell, why, in a
-// text for the user (empty when it did its work, or when the service cannot tell).
+// there is no result at all, as opposed to an empty one); and, where the service can tell, why the
+// host did not run what it was given (nothing when it did its work, or when the service cannot tell).
 struct Outcome {
     std::string result;
     bool failed = false;
-    std::string failure;
+    std::optional<RunOutcome> why;
 };
 
 // Serves the scripts and the activate event. Implementations report their own failures on standard

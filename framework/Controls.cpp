@@ -651,19 +651,19 @@ void Listbox::SetTopRow(int row) {
 void Listbox::PopUpContextualMenu(int row, int x, int y) {
     if (!ConstructContextualMenu)
         return;
-    std::vector<std::string> texts;
-    Dispatch(Name + " ConstructContextualMenu", [&] { texts = ConstructContextualMenu(row); });
-    if (texts.empty())
+    std::vector<MenuChoice> choices;
+    Dispatch(Name + " ConstructContextualMenu", [&] { choices = ConstructContextualMenu(row); });
+    if (choices.empty())
         return;
     Runtime* runtime = Runtime::Current();
     if (runtime != nullptr && runtime->Quitting())
         return;
     QMenu menu(m_view);
-    for (const std::string& text : texts) {
-        if (text == "-")
+    for (const MenuChoice& choice : choices) {
+        if (choice.IsSeparator())
             menu.addSeparator();
         else
-            menu.addAction(QString::fromStdString(text))->setData(QString::fromStdString(text));
+            menu.addAction(QString::fromStdString(choice.text))->setData(choice.id);
     }
     QAction* chosen = nullptr;
     {
@@ -675,8 +675,8 @@ void Listbox::PopUpContextualMenu(int row, int x, int y) {
     }
     if (chosen == nullptr || !ContextualMenuAction)
         return;
-    std::string text = chosen->data().toString().toStdString();
-    Dispatch(Name + " ContextualMenuAction", [&] { ContextualMenuAction(row, text); });
+    const int id = chosen->data().toInt();
+    Dispatch(Name + " ContextualMenuAction", [&] { ContextualMenuAction(row, id); });
 }
 
 // --- BevelButton ---

@@ -54,6 +54,16 @@ protected:
     Window* m_window = nullptr;
 };
 
+// One item of a contextual menu: the id its choice is told by, and what it shows. An item without
+// text is a separator line.
+struct MenuChoice {
+    int id = 0;
+    std::string text;
+    static MenuChoice Separator() { return {}; }
+    bool IsSeparator() const { return text.empty(); }
+    bool operator==(const MenuChoice&) const = default;
+};
+
 // A hierarchical list: flat rows counted from 0, two cells each, top-level folder rows that open
 // and close. Only top-level rows can be folders.
 class Listbox : public Control {
@@ -69,10 +79,10 @@ public:
     // say, and its path); empty: no tooltip.
     std::function<std::string(int row)> RowHelp;
     // A row's contextual menu, asked for by a right-click on the row or the keyboard's menu key (for
-    // the selected row); `row` is -1 outside every row. Construct gives the items' texts in order, "-"
-    // for a separator; no items, no menu. Action gets the text of the item chosen.
-    std::function<std::vector<std::string>(int row)> ConstructContextualMenu;
-    std::function<void(int row, const std::string& text)> ContextualMenuAction;
+    // the selected row); `row` is -1 outside every row. Construct gives the items in order; no items,
+    // no menu. Action gets the id of the item chosen.
+    std::function<std::vector<MenuChoice>(int row)> ConstructContextualMenu;
+    std::function<void(int row, int id)> ContextualMenuAction;
     // The key combination (portable text, "Ctrl+Alt+J") shown at a row's right edge, as a menu shows
     // an item's; empty: none. Asked only for the rows being drawn.
     std::function<std::string(int row)> RowShortcut;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,18 @@ public:
     std::string PromptText;
     // The folder the dialog opens in; nil: the platform's choice.
     std::shared_ptr<FolderItem> InitialDirectory;
+    // What the dialog itself shows, where the toolkit's translation may leave it in the system's
+    // language: its fields' labels, its cancel button, its list's headings (name, size, type, date)
+    // and a folder's type in that list. Empty: the toolkit's own.
+    struct Words {
+        std::string lookIn;
+        std::string fileName;
+        std::string fileType;
+        std::string cancel;
+        std::array<std::string, 4> headings;
+        std::string folderType;
+    };
+    Words DialogWords;
     // The folder the user chose, or nil when the dialog was cancelled. The dialog opens over `parent`
     // when it is given.
     std::shared_ptr<FolderItem> ShowModal(Window* parent = nullptr);

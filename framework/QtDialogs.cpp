@@ -64,17 +64,18 @@ protected:
     }
 };
 
-// The folder dialog's list in Japanese where the toolkit's translation leaves it in the system's
-// language: the column headings, "Folder" as a row's type, and the dates with their month names.
-class JapaneseFolderList : public QIdentityProxyModel {
+// The folder dialog's list in the words it is given where the toolkit's translation leaves it in the
+// system's language: the column headings, a folder's type, and the dates with their month names.
+class FolderListInWords : public QIdentityProxyModel {
 public:
-    using QIdentityProxyModel::QIdentityProxyModel;
+    FolderListInWords(const SelectFolderDialog::Words& words, QObject* parent)
+        : QIdentityProxyModel(parent), m_words(words) {}
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        static const char* const headings[] = {"名前", "サイズ", "種類", "更新日時"};
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
-            section < static_cast<int>(std::size(headings)))
-            return QString::fromUtf8(headings[section]);
+            section < static_cast<int>(m_words.headings.size()) &&
+            !m_words.headings[static_cast<std::size_t>(section)].empty())
+            return QtText(m_words.headings[static_cast<std::size_t>(section)]);
         return QIdentityProxyModel::headerData(section, orientation, role);
     }
 
@@ -83,8 +84,8 @@ public:
         if (files == nullptr || role != Qt::DisplayRole)
             return QIdentityProxyModel::data(index, role);
         const QModelIndex source = mapToSource(index);
-        if (index.column() == kTypeColumn && files->isDir(source))
-            return QString::fromUtf8("フォルダ");
+        if (index.column() == kTypeColumn && files->isDir(source) && !m_words.folderType.empty())
+            return QtText(m_words.folderType);
         if (index.column() == kDateColumn)
             return QLocale(QLocale::Japanese, QLocale::Japan)
                 .toString(files->lastModified(source), QLocale::ShortFormat);
@@ -94,6 +95,7 @@ public:
 private:
     static constexpr int kTypeColumn = 2; // QFileSystemModel's columns: name, size, type, date
     static constexpr int kDateColumn = 3;
+    SelectFolderDialog::Words m_words;
 };
 
 constexpr int kRemoved = 2; // the shortcut dialog's result for the remove button
@@ -191,11 +193,18 @@ std::shared_ptr<FolderItem> ChooseFolder(Window* parent, const SelectFolderDialo
     }
     if (!request.ActionButtonCaption.empty())
         folders->setLabelText(QFileDialog::Accept, QtText(request.ActionButtonCaption));
-    folders->setLabelText(QFileDialog::LookIn, QString::fromUtf8("場所:"));
-    folders->setLabelText(QFileDialog::FileName, QString::fromUtf8("フォルダ名:"));
-    folders->setLabelText(QFileDialog::FileType, QString::fromUtf8("種類:"));
-    folders->setLabelText(QFileDialog::Reject, QString::fromUtf8("キャンセル"));
-    folders->setProxyModel(new JapaneseFolderList(folders));
+    const SelectFolderDialog::Words& words = request.DialogWords;
+    const std::pair<QFileDialog::DialogLabel, const std::string&> labels[] = {
+        {QFileDialog::LookIn, words.lookIn},
+        {QFileDialog::FileName, words.fileName},
+        {QFileDialog::FileType, words.fileType},
+        {QFileDialog::Reject, words.cancel},
+    };
+    for (const auto& [label, text] : labels) {
+        if (!text.empty())
+            folders->setLabelText(label, QtText(text));
+    }
+    folders->setProxyModel(new FolderListInWords(words, folders));
 
     auto* layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -20,8 +20,8 @@ public:
 
     virtual fw::Runtime& Framework() = 0;
     virtual bridge::Bridge& Bridge() = 0;
-    // The hosts reached other than through the bridge's helper scripts.
-    virtual bridge::ScriptHosts& Hosts() = 0;
+    // The hosts scripts run in, the helper scripts' host among them.
+    virtual bridge::Hosts& Hosts() = 0;
 
     // The home of the runtime alive now, for the accessors, which have no palette to ask;
     // NilObjectException when there is none.

@@ -1,7 +1,6 @@
-// The script folder: the listing, rows to files, keys of rows, and what running a file means.
+// The script folder: the listing, rows to files, and keys of rows.
 #include "palette/ScriptFolder.h"
 
-#include "bridge/Hosts.h"
 #include "framework/LargeBlocks.h"
 #include "framework/Runtime.h"
 #include "framework/Text.h"
@@ -50,19 +49,6 @@ std::string MakeListing(fw::FolderItem& folder, std::vector<std::string>* folder
 
 std::pair<std::string_view, std::string_view> SplitEntry(std::string_view entry) {
     return {fw::NthFieldView(entry, kChildrenStart, 1), fw::NthFieldView(entry, kChildrenStart, 2)};
-}
-
-RunKind RunKindOf(std::string_view name) {
-    std::string_view extension = fw::NthFieldView(name, ".", fw::CountFields(name, "."));
-    if (fw::TextEquals(extension, "scpt"))
-        return RunKind::AppleScript;
-    if (fw::TextEquals(extension, "app"))
-        return RunKind::Launch;
-    if (fw::TextEquals(extension, "jsx") || fw::TextEquals(extension, "js"))
-        return RunKind::JavaScript;
-    if (bridge::ScriptHostFor(name) != nullptr)
-        return RunKind::InHost;
-    return RunKind::Nothing;
 }
 
 std::string ScriptRow::RelativePath() const {

@@ -1,6 +1,6 @@
-// The script folder as the palette knows it: which folder it is, the listing a scan of it makes,
-// which file each row of the list stands for, and what running a file means. Plain code: it reads
-// the list's row store and the file system, and knows nothing of the toolkit or the window.
+// The script folder as the palette knows it: which folder it is, the listing a scan of it makes, and
+// which file each row of the list stands for. Plain code: it reads the list's row store and the file
+// system, and knows nothing of the toolkit or the window.
 #pragma once
 
 #include "framework/FolderEvents.h"
@@ -33,12 +33,6 @@ bool NameHoldsEntryMarker(std::string_view name);
 // A listing entry's two parts: the name, and a folder's child list (empty for anything else).
 std::pair<std::string_view, std::string_view> SplitEntry(std::string_view entry);
 
-// What running a file means, chosen by the extension of its name (the text after its last ".",
-// letter case ignored): AppleScript "scpt", an application "app", JavaScript "jsx" or "js", all as
-// the helper scripts' host runs them; or a file that another host runs (bridge::ScriptHostFor).
-enum class RunKind { Nothing, AppleScript, Launch, JavaScript, InHost };
-RunKind RunKindOf(std::string_view name);
-
 // What a row of the list stands for, read from the row store's own structure.
 struct ScriptRow {
     enum class Kind {
@@ -54,8 +48,6 @@ struct ScriptRow {
     // The row's script as the shortcuts file names it: "name", or "folder/name" inside a folder;
     // empty for a blank or folder row.
     std::string RelativePath() const;
-    // What a double-click on the row would run: nothing for a blank or folder row.
-    RunKind Run() const { return kind == Kind::Entry ? RunKindOf(name) : RunKind::Nothing; }
 };
 
 // A row named by what it shows, so that it can be found again after the rows have changed: its

@@ -9,6 +9,7 @@
 #include "framework/Platform.h"
 #include "framework/Runtime.h"
 #include "framework/Text.h"
+#include "palette/Messages.h"
 #include "palette/PaletteHome.h"
 #include "palette/menus/MenuBar1.h"
 #include "settings/Settings.h"
@@ -18,24 +19,6 @@
 #include <vector>
 
 namespace korvane {
-namespace {
-
-constexpr const char* kNothingToList = "スクリプトファイルが読み込めませんでした。";
-constexpr const char* kNotFound = "が見つかりません";
-constexpr const char* kNotRun = "スクリプトを実行できませんでした: ";
-constexpr const char* kStartHost = "Illustratorを起動してください。";
-constexpr const char* kHostName = "Illustrator";
-constexpr const char* kOwnName = "Korvane";
-constexpr const char* kListName = "スクリプト一覧";
-constexpr const char* kBlankRowName = "空白行";
-constexpr const char* kShortcutTitle = "ショートカットを設定";
-constexpr const char* kShortcutSaveFailed = "ショートカットを保存できませんでした。";
-
-std::string Quoted(const std::string& text) {
-    return "「" + text + "」";
-}
-
-} // namespace
 
 Window1& Window1::Accessor() {
     PaletteHome& home = PaletteHome::Current();
@@ -63,17 +46,19 @@ Window1::~Window1() {
     if (!m_heldKeys.empty())
         m_home.Framework().GetPlatform().ReleaseKeys();
     // Nor may a script go on holding its host once the palette that started it has gone.
-    if (m_run)
-        m_run->host->Stop();
-    if (m_closeStopBox)
-        m_closeStopBox();
+    for (auto& [host, runs] : m_runs) {
+        if (runs.run)
+            host->Stop();
+        if (runs.closeStopBox)
+            runs.closeStopBox();
+    }
 }
 
 // --- start-up and close ---
 
 void Window1::Layout() {
     SetMenuBar(MenuBar1::Accessor());
-    Title = "Korvane";
+    Title = messages::kPaletteTitle;
     SetWidth(150);
     SetHeight(200);
     MinWidth = 64;
@@ -113,8 +98,8 @@ void Window1::_CreateControls0() {
     LB1->SelectionType = 0;
     LB1->TabIndex = 0;
     LB1->TabStop = true;
-    LB1->AccessibleName = kListName;
-    LB1->BlankRowName = kBlankRowName;
+    LB1->AccessibleName = messages::kListName;
+    LB1->BlankRowName = messages::kBlankRowName;
     LB1->Apply();
     LB1->SetColumnCount(2);
     LB1->ExpandRow = [this](int row) { LB1_ExpandRow(row); };
@@ -122,9 +107,7 @@ void Window1::_CreateControls0() {
     LB1->DoubleClick = [this] { LB1_DoubleClick(); };
     LB1->RowHelp = [this](int row) { return RowHelp(row); };
     LB1->ConstructContextualMenu = [this](int row) { return LB1_ConstructContextualMenu(row); };
-    LB1->ContextualMenuAction = [this](int row, const std::string& text) {
-        LB1_ContextualMenuAction(row, text);
-    };
+    LB1->ContextualMenuAction = [this](int row, int action) { LB1_ContextualMenuAction(row, action); };
     LB1->RowShortcut = [this](int row) { return RowShortcut(row); };
 
     BevelButton1 = std::make_unique<fw::BevelButton>();
@@ -136,7 +119,7 @@ void Window1::_CreateControls0() {
     BevelButton1->Height = 20;
     BevelButton1->LockLeft = BevelButton1->LockRight = BevelButton1->LockBottom = true;
     BevelButton1->LockTop = false;
-    BevelButton1->Caption = "スクリプトフォルダ選択";
+    BevelButton1->Caption = messages::kChooseFolderButton;
     BevelButton1->CaptionAlign = 3;
     BevelButton1->AcceptFocus = false;
     BevelButton1->KeyboardShortcut = "Cmd+O"; // the button takes no focus; the keyboard reaches it so
@@ -224,9 +207,9 @@ void Window1::FillLB1(const std::string& listing) {
         // Said when it happens, unless a change in the folder caused it while another application is
         // in front: then it waits for the palette to show, so that it brings nothing forward.
         if (m_byFolderChange && !Visible())
-            m_waitingMessage = kNothingToList;
+            m_waitingMessage = messages::kNothingToList;
         else
-            my_msgbox(kNothingToList);
+            my_msgbox(messages::kNothingToList);
         return;
     }
     m_waitingMessage.clear(); // something to list: what waited no longer holds
@@ -303,32 +286,12 @@ void Window1::LB1_DoubleClick() {
 
 void Window1::goscript(const fw::FolderItemRef& item, const std::string& name) {
     if (!item || !item->Exists()) {
-        my_msgbox(name + kNotFound);
+        my_msgbox(messages::NotFound(name));
         return;
     }
-    switch (RunKindOf(name)) {
-    case RunKind::AppleScript:
-        TellNotRun(name, m_home.Bridge().CallTelling("goas", {item->AbsolutePath()}));
-        break;
-    case RunKind::Launch:
-        item->Launch(true);
-        break;
-    case RunKind::JavaScript:
-        TellNotRun(name, m_home.Bridge().CallTelling("gojs", {item->AbsolutePath()}));
-        break;
-    case RunKind::InHost:
-        if (bridge::ScriptHost* host = m_home.Hosts().ForFile(name))
-            RunInHost(*host, *item, name);
-        break;
-    case RunKind::Nothing:
-        break;
-    }
-}
-
-void Window1::TellNotRun(const std::string& name, const bridge::Outcome& outcome) {
-    // A script that ran says nothing; the result text itself is not looked at.
-    if (!outcome.failure.empty())
-        my_msgbox(kNotRun + name + "\n" + outcome.failure);
+    // The name decides, as the row shows it; a file no host runs does nothing.
+    if (bridge::Host* host = m_home.Hosts().ForFile(name, item->AbsolutePath()))
+        RunInHost(*host, *item, name);
 }
 
 // --- the front-application watcher ---
@@ -338,16 +301,13 @@ void Window1::Timer1_Action() {
     if (!answer)
         return; // no answer in time, or none at all: the front is unknown, the palette stays as it is
     const std::string& front = *answer;
-    bool shown = true; // the host, another host or the palette itself is in front
-    if (fw::TextEquals(front, kHostName)) {
-        m_lastFrontHost = nullptr;
-    } else if (fw::TextEquals(front, kOwnName)) {
-        // the palette: the host worked in last stays the one messages give the front back to
-    } else if (bridge::ScriptHost* host = m_home.Hosts().InFront(front)) {
+    bool shown = true; // a host or the palette itself is in front
+    if (bridge::Host* host = m_home.Hosts().InFront(front)) {
         m_lastFrontHost = host;
-    } else {
+        m_home.Hosts().SeenInFront(*host);
+    } else if (!fw::TextEquals(front, messages::kPaletteTitle)) {
         shown = false;
-    }
+    } // the palette: the host worked in last stays the one messages give the front back to
     Accessor().SetVisible(shown);
     KeysFollowFront(shown);
     if (shown)
@@ -359,9 +319,10 @@ void Window1::Timer1_Action() {
 void Window1::BevelButton1_Action() {
     auto dialog = std::make_unique<fw::SelectFolderDialog>();
     m_home.Bridge().Call("acctivemyapp");
-    dialog->ActionButtonCaption = "選択";
-    dialog->Title = "スクリプトフォルダ指定";
-    dialog->PromptText = "スクリプトフォルダを選択してください。";
+    dialog->ActionButtonCaption = messages::kChooseAction;
+    dialog->Title = messages::kChooseTitle;
+    dialog->PromptText = messages::kChoosePrompt;
+    dialog->DialogWords = messages::FolderDialogWords();
     dialog->InitialDirectory = gMyScriptFolder;
     SetVisible(false);
     fw::FolderItemRef chosen = dialog->ShowModal(this);
@@ -417,17 +378,17 @@ void Window1::SetShortcutForRow(std::int32_t row) {
     const std::string name(script.name);
 
     fw::ShortcutDialog dialog;
-    dialog.Title = kShortcutTitle;
-    dialog.PromptText = Quoted(name) + "を実行するキーの組み合わせを押してください。";
-    dialog.SetCaption = "設定";
-    dialog.RemoveCaption = "削除";
-    dialog.CancelCaption = "キャンセル";
+    dialog.Title = messages::kShortcutTitle;
+    dialog.PromptText = messages::ShortcutPrompt(name);
+    dialog.SetCaption = messages::kShortcutSet;
+    dialog.RemoveCaption = messages::kShortcutRemove;
+    dialog.CancelCaption = messages::kShortcutCancel;
     dialog.Keys = gShortcuts.KeysOf(folder, relative);
     dialog.ConflictText = [&](const std::string& keys) {
         std::string other = gShortcuts.ScriptOf(folder, fw::CanonicalKeys(keys));
         if (other.empty() || other == relative)
             return std::string();
-        return Quoted(other) + "のショートカットを置き換えます";
+        return messages::ShortcutReplaces(other);
     };
     // Keys the palette answers itself would stop doing what they do (Ctrl+Q would run a script).
     const std::vector<std::string> own = OwnKeys();
@@ -437,8 +398,7 @@ void Window1::SetShortcutForRow(std::int32_t row) {
     dialog.RefusalText = [&](const std::string& keys) {
         if (!isOwn(keys))
             return std::string();
-        return Quoted(fw::KeysForDisplay(keys)) +
-               "はパレット自身のメニューやボタンのキーのため、設定できません";
+        return messages::ShortcutIsPalettes(fw::KeysForDisplay(keys));
     };
 
     m_home.Bridge().Call("acctivemyapp");
@@ -470,11 +430,11 @@ void Window1::SetShortcutForRow(std::int32_t row) {
             refused = &failure;
     }
     if (!saved)
-        my_msgbox(kShortcutSaveFailed);
+        my_msgbox(messages::kShortcutSaveFailed);
     if (refused != nullptr) {
-        std::string keys = Quoted(fw::KeysForDisplay(refused->keys));
-        my_msgbox(refused->takenByAnother ? keys + "は他のプログラムが使っているため、いまは使えません。"
-                                          : keys + "はこのキーボードでは使えません。");
+        std::string keys = fw::KeysForDisplay(refused->keys);
+        my_msgbox(refused->takenByAnother ? messages::ShortcutTakenByAnother(keys)
+                                          : messages::ShortcutNotOnKeyboard(keys));
     }
     if (saved && refused == nullptr)
         AI_ACCTIVE();
@@ -538,15 +498,11 @@ void Window1::my_msgbox(const std::string& text) {
 }
 
 void Window1::AI_ACCTIVE() {
-    // The front goes back to the host the user worked in last; only the helper scripts' host is told
-    // to start when it cannot be reached.
-    if (m_lastFrontHost != nullptr) {
-        m_lastFrontHost->BringForward();
-        return;
-    }
-    std::shared_ptr<fw::AppleEvent> event = fw::NewAppleEvent("misc", "actv", "ART5");
-    if (!fw::Need(event).Send())
-        fw::MsgBox(kStartHost, this);
+    // The front goes back to the host the user worked in last; before any host was in front, to the
+    // first host (the helper scripts', whose activate event tells whether it runs).
+    bridge::Host* host = m_lastFrontHost != nullptr ? m_lastFrontHost : m_home.Hosts().First();
+    if (host != nullptr)
+        BringForward(*host);
 }
 
 // --- menu items ---

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -99,9 +100,6 @@ public:
     void goscript(const fw::FolderItemRef& item, const std::string& name);
     // The tooltip of a row whose name is cut off: the name and the item's path.
     std::string RowHelp(std::int32_t row);
-    // Tells the user, through my_msgbox, that the script `name` was not run and why, where the bridge
-    // could tell; says nothing for a script that ran.
-    void TellNotRun(const std::string& name, const bridge::Outcome& outcome);
 
     // Following the script folder (Window1Follow.cpp): the list is rebuilt when an entry comes, goes
     // or is renamed in the script folder or one of its listed folders.
@@ -120,9 +118,13 @@ public:
     // Shows the message that a change in the folders raised while the palette was hidden, if it
     // still holds; nothing when none waits.
     void TellWaitingMessage();
-    // Row actions (Window1RowActions.cpp): LB1's contextual menu.
-    std::vector<std::string> LB1_ConstructContextualMenu(int row);
-    void LB1_ContextualMenuAction(int row, const std::string& text);
+    // Row actions (Window1RowActions.cpp): LB1's contextual menu, its items told apart by these ids.
+    enum class RowAction { Run = 1, SetShortcut, ShowInFileManager, OpenInEditor, CopyPath, Reload };
+    std::vector<fw::MenuChoice> LB1_ConstructContextualMenu(int row);
+    void LB1_ContextualMenuAction(int row, int action);
+    void LB1_ContextualMenuAction(int row, RowAction action) {
+        LB1_ContextualMenuAction(row, static_cast<int>(action));
+    }
 
     // --- keyboard shortcuts of scripts ---
     // Whether a row names a script that can have a shortcut: not a blank row, not a folder row.
@@ -138,9 +140,10 @@ public:
     // The keys shown at a row's right edge (portable text); empty for none.
     std::string RowShortcut(std::int32_t row);
 
-    // --- scripts run in the other hosts (Window1Hosts.cpp) ---
-    // Runs the file in `host` once the runs asked for before it have ended, in the order asked.
-    void RunInHost(bridge::ScriptHost& host, const fw::FolderItem& item, const std::string& name);
+    // --- scripts run in the hosts (Window1Hosts.cpp) ---
+    // Runs the file in `host` once the runs asked of that host before it have ended, in the order
+    // asked; another host's runs do not hold it up.
+    void RunInHost(bridge::Host& host, const fw::FolderItem& item, const std::string& name);
     // A run still going after this long (ms) can be stopped from the palette.
     int LongRunMs = 30000;
 
@@ -182,32 +185,37 @@ private:
     // returns those that could not be taken.
     std::vector<fw::KeyGrabFailure> UpdateKeyGrabs();
 
-    // --- runs in the other hosts ---
+    // --- runs in the hosts ---
     struct HostRun {
-        bridge::ScriptHost* host = nullptr;
-        std::string path;
-        std::string name;
+        bridge::ScriptFile script;
         std::chrono::steady_clock::time_point asked; // when the double-click (or key) asked for it
+    };
+    // One host's runs: the one in flight, those waiting their turn, and the offer to stop a long one.
+    struct HostRuns {
+        std::optional<HostRun> run;
+        std::deque<HostRun> waiting;
+        std::unique_ptr<fw::Timer> longRun;
+        std::function<void()> closeStopBox;
     };
     // Makes the first-start folder, with its examples, when it is the script folder and is missing;
     // one that cannot be made leaves the palette without a script folder.
     void MakeFirstStartFolder();
-    void StartNextRun();
-    void RunEnded(const bridge::RunOutcome& outcome);
-    void AskToStopRun();
+    void StartNextRun(bridge::Host& host);
+    void RunEnded(bridge::Host& host, const bridge::RunOutcome& outcome);
+    void AskToStopRun(bridge::Host& host);
+    // Tells the user how a run in `host` ended, where there is something to tell.
+    void TellRunOutcome(bridge::Host& host, const std::string& name, const bridge::RunOutcome& outcome);
     // A message about a run in `host`: as my_msgbox, but the host that ran it comes forward after.
-    void HostMsgBox(bridge::ScriptHost& host, const std::string& text);
+    void HostMsgBox(bridge::Host& host, const std::string& text);
+    // The host comes forward; one that is not running is to be started, which the user is told.
+    void BringForward(bridge::Host& host);
 
     PaletteHome& m_home;
-    std::deque<HostRun> m_waitingRuns;
-    std::optional<HostRun> m_run; // the run in flight
-    std::unique_ptr<fw::Timer> m_longRun;
-    std::function<void()> m_closeStopBox;
+    std::map<bridge::Host*, HostRuns> m_runs;
     std::shared_ptr<int> m_lifetime =
         std::make_shared<int>(0); // what a run's end finds gone with the palette
-    // The other host the watcher saw in front last, or nullptr when the last host it saw in front was
-    // the helper scripts' host (or none yet): messages give the front back to that host.
-    bridge::ScriptHost* m_lastFrontHost = nullptr;
+    // The host the watcher saw in front last (nullptr: none yet): messages give the front back to it.
+    bridge::Host* m_lastFrontHost = nullptr;
     bool m_frontIsOurs = false;     // as the watcher last saw it
     bool m_byFolderChange = false;  // the list is rebuilt for a change in the folders, not for the user
     std::string m_waitingMessage;   // raised by a change in the folders while the palette was hidden

@@ -2,6 +2,7 @@
 // of the list that keeps what the user had open, selected and in view.
 #include "framework/Runtime.h"
 #include "framework/Text.h"
+#include "palette/Messages.h"
 #include "palette/PaletteHome.h"
 #include "palette/Window1.h"
 
@@ -83,13 +84,14 @@ void Window1::SayWatchFailures(const std::vector<fw::FolderWatcher::Failure>& fa
             kind = "unavailable";
             line = std::string("the system gives no notification of changes in folders (inotify: ") +
                    std::strerror(FolderWatcher1->Unavailable()) +
-                   "): the list shows changes in the script folder only when it is read again (再読み込み)";
+                   "): the list shows changes in the script folder only when it is read again (" +
+                   messages::kReload + ")";
         } else if (failure.error == ENOSPC) {
             kind = "limit";
             line = "the system's limit on watched folders (fs.inotify.max_user_watches) is reached: changes "
                    "in " +
                    std::to_string(beyondLimit) + " folder(s), " + failure.folder +
-                   " among them, show only when the list is read again (再読み込み)";
+                   " among them, show only when the list is read again (" + messages::kReload + ")";
         } else if (failure.folder == root) {
             kind = root; // said again should it come back and go once more
             line = "cannot follow changes in the script folder " + root + ": " +

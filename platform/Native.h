@@ -37,6 +37,7 @@ namespace korvane::bridge {
 std::unique_ptr<Service> MakePlatformService(fw::Runtime& runtime);
 
 // The hosts this platform reaches other than through the helper scripts: on Linux, Inkscape and GIMP.
-std::vector<std::unique_ptr<ScriptHost>> MakeNativeHosts();
+// A new host is one more line here.
+std::vector<std::unique_ptr<Host>> MakeNativeHosts();
 
 } // namespace korvane::bridge

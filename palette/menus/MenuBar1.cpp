@@ -1,6 +1,7 @@
 // MenuBar1: built once, item by item, in the order the menus show them.
 #include "palette/menus/MenuBar1.h"
 
+#include "palette/Messages.h"
 #include "palette/PaletteHome.h"
 
 namespace korvane {
@@ -35,12 +36,12 @@ void MenuBar1::Constructor() {
 }
 
 void MenuBar1::Untitled0() {
-    AddItem(*this, std::make_shared<fw::MenuItem>(), "FileMenu", "ファイル", "");
-    AddItem(fw::Need(Child("FileMenu")), std::make_shared<fw::QuitMenuItem>(), "FileQuit", "終了", "Cmd+Q");
+    AddItem(*this, std::make_shared<fw::MenuItem>(), "FileMenu", messages::kFileMenu, "");
+    AddItem(fw::Need(Child("FileMenu")), std::make_shared<fw::QuitMenuItem>(), "FileQuit", messages::kFileQuit, "Cmd+Q");
 }
 
 void MenuBar1::Untitled1() {
-    AddItem(*this, std::make_shared<fw::MenuItem>(), "EditMenu", "編集", "");
+    AddItem(*this, std::make_shared<fw::MenuItem>(), "EditMenu", messages::kEditMenu, "");
     struct Row {
         const char* name;
         const char* text;
@@ -48,14 +49,14 @@ void MenuBar1::Untitled1() {
     };
     // clang-format off
     static constexpr Row rows[] = {
-        {"EditUndo",      "元に戻す",     "Cmd+Z"},
-        {"UntitledMenu1", "-",            nullptr},
-        {"EditCut",       "カット",       "Cmd+X"},
-        {"EditCopy",      "コピー",       "Cmd+C"},
-        {"EditPaste",     "貼り付け",     "Cmd+V"},
-        {"EditClear",     "削除",         ""},
-        {"UntitledMenu0", "-",            nullptr},
-        {"EditSelectAll", "すべてを選択", "Cmd+A"},
+        {"EditUndo",      messages::kEditUndo,      "Cmd+Z"},
+        {"UntitledMenu1", "-",                      nullptr},
+        {"EditCut",       messages::kEditCut,       "Cmd+X"},
+        {"EditCopy",      messages::kEditCopy,      "Cmd+C"},
+        {"EditPaste",     messages::kEditPaste,     "Cmd+V"},
+        {"EditClear",     messages::kEditClear,     ""},
+        {"UntitledMenu0", "-",                      nullptr},
+        {"EditSelectAll", messages::kEditSelectAll, "Cmd+A"},
     };
     // clang-format on
     for (const Row& row : rows)

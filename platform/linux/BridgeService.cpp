@@ -20,7 +20,6 @@ namespace {
 
 constexpr const char* kHostClass = "Illustrator";
 constexpr const char* kHostCreator = "ART5";
-constexpr const char* kNoPath = "スクリプトのパスが渡されませんでした。";
 // How long an activation may take before the palette goes on without it.
 constexpr int kActivationWaitMs = 500;
 
@@ -50,7 +49,7 @@ public:
                 arguments.empty() ? nullptr : std::get_if<std::string>(&arguments.front());
             if (path == nullptr) {
                 std::cerr << "korvane: bridge: " << script.name << ": no script path given" << std::endl;
-                return {{}, true, kNoPath};
+                return {{}, true, RunOutcome{RunOutcome::Status::NotPassable, {}}};
             }
             auto request =
                 script.name == "goas" ? hostlink::Request::AppleScript : hostlink::Request::JavaScript;
@@ -97,21 +96,22 @@ private:
         return {*answer, false, {}};
     }
 
-    // Why the host did not run the script, in the user's words.
-    static std::string ForTheUser(const hostlink::Failure& failure) {
+    // Why the host did not run the script; nothing when there is nothing to tell.
+    static std::optional<RunOutcome> ForTheUser(const hostlink::Failure& failure) {
+        using Status = RunOutcome::Status;
         switch (failure.kind) {
         case hostlink::Failure::NoHost:
-            return "Illustratorが起動していません。";
+            return RunOutcome{Status::Absent, {}};
         case hostlink::Failure::Refused:
-            return "Illustratorが実行を拒否しました: " + failure.hostText;
+            return RunOutcome{Status::Refused, failure.hostText};
         case hostlink::Failure::NoAnswer:
-            return "Illustratorから応答がありませんでした。";
+            return RunOutcome{Status::NoAnswer, {}};
         case hostlink::Failure::BadPath:
-            return "このパスはIllustratorに渡せません。";
+            return RunOutcome{Status::NotPassable, {}};
         case hostlink::Failure::GivenUp:
-            return {}; // quitting: nothing more is shown
+            return std::nullopt; // quitting: nothing more is shown
         }
-        return {};
+        return std::nullopt;
     }
 
     void ActivatePalette() {

@@ -133,9 +133,14 @@ std::string ProcessName(pid_t pid) {
     return *name;
 }
 
+// GIMP's windows' class is "Gimp". A stopped script's changes so far stay in the image.
+constexpr std::string_view kFront[] = {"Gimp"};
+constexpr std::string_view kFiles[] = {"scm"};
+constexpr DesktopHost::Profile kProfile{"GIMP", kFront, kFiles, AfterStop::ChangesSoFarStay};
+
 class GimpHost : public DesktopHost {
 public:
-    GimpHost() : DesktopHost("Gimp") {}
+    GimpHost() : DesktopHost(kProfile) {}
 
     ~GimpHost() override {
         // A script must not go on in GIMP once the palette that started it has gone, nor begin later.
@@ -148,8 +153,6 @@ public:
             ::close(m_inotify);
     }
 
-    const HostProfile& Profile() const override { return kGimp; }
-
     void Prepare() override {
         std::string why;
         std::optional<std::string> folder = hostlink::PrivateFolder(true, &why);
@@ -161,14 +164,14 @@ public:
         m_folder = *folder;
     }
 
-    void Start(const std::string& path, std::function<void(RunOutcome)> done) override {
+    void Start(const ScriptFile& script, std::function<void(RunOutcome)> done) override {
+        const std::string& path = script.path;
         Begin(std::move(done));
         if (std::optional<RunOutcome> refused = Check()) {
             Finish(std::move(*refused));
             return;
         }
-        m_token = std::to_string(::getpid()) + "-" + std::to_string(++m_runs) + "-" +
-                  std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+        m_token = NewToken();
         m_output = m_folder + "/gimp-" + m_token + ".out";
         m_go = m_folder + "/gimp-" + m_token + ".go";
         m_script = path;
@@ -182,13 +185,13 @@ public:
             GimpRunCommand(m_link.empty() ? path : m_link, m_output, m_go, m_token, ImageInFront());
         if (!command) {
             RemoveRunFiles();
-            Finish({RunOutcome::Status::Unusable, "このファイル名はGIMPに渡せません。"});
+            Finish({RunOutcome::Status::NotPassable, {}});
             return;
         }
         std::string why;
         if (!WatchFolder(&why) || !ReplaceFile(m_go, m_token + "\n", &why)) {
             RemoveRunFiles();
-            Finish({RunOutcome::Status::Unusable, "実行の依頼を書けませんでした: " + why});
+            Finish({RunOutcome::Status::NoRequest, why});
             return;
         }
         QDBusMessage call =
@@ -216,7 +219,7 @@ private:
     // own answer: no question is asked before it.
     std::optional<RunOutcome> Check() {
         if (!m_problem.empty() || m_folder.empty())
-            return RunOutcome{RunOutcome::Status::Unusable, m_problem};
+            return RunOutcome{RunOutcome::Status::NotReady, m_problem};
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected())
             return RunOutcome{RunOutcome::Status::NotRunning, {}};
@@ -267,17 +270,10 @@ private:
         if (queued)
             return; // the close of the output says the rest
         RemoveRunFiles();
-        if (reply.type() == QDBusMessage::ErrorMessage &&
-            (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
-             reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")))
-            Finish({RunOutcome::Status::NotRunning, {}});
-        else if (reply.type() == QDBusMessage::ErrorMessage &&
-                 reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply"))
-            Finish({RunOutcome::Status::Unusable, "GIMPから応答がありません。"});
-        else if (reply.type() == QDBusMessage::ErrorMessage)
-            Finish({RunOutcome::Status::Unusable, "GIMP: " + reply.errorMessage().toStdString()});
+        if (std::optional<RunOutcome> failure = BusFailure(reply))
+            Finish(std::move(*failure));
         else
-            Finish({RunOutcome::Status::Unusable, "GIMPがスクリプトを受け付けませんでした。"});
+            Finish({RunOutcome::Status::Refused, {}});
     }
 
     void Closed() {
@@ -318,8 +314,8 @@ private:
         std::string said = LastLines(text, 6);
         if (!m_link.empty()) // Script-Fu names the file it loaded where the error is: the script's
             said = ReplaceAll(said, m_link, m_script);
-        Finish({RunOutcome::Status::Failed,
-                said.empty() ? "GIMPがスクリプトを最後まで実行しませんでした。" : said});
+        Finish(said.empty() ? RunOutcome{RunOutcome::Status::Unfinished, {}}
+                            : RunOutcome{RunOutcome::Status::Failed, said});
     }
 
     void GimpGone() {
@@ -332,7 +328,7 @@ private:
                     return;
                 RemoveRunFiles();
                 Finish(m_stopAsked ? RunOutcome{RunOutcome::Status::Stopped, {}}
-                                   : RunOutcome{RunOutcome::Status::Failed, "GIMPが終了しました。"});
+                                   : RunOutcome{RunOutcome::Status::HostQuit, {}});
             });
         });
     }
@@ -390,7 +386,6 @@ private:
     std::string m_go;     // the run's leave to begin
     std::string m_script; // the script the run loads
     std::string m_link;   // the link to it that Script-Fu is given, or nothing when none was made
-    unsigned long m_runs = 0;
     int m_stopTries = 0;
     int m_inotify = -1;
     std::unique_ptr<QDBusPendingCallWatcher> m_call;
@@ -469,7 +464,7 @@ std::optional<std::string> GimpRunCommand(std::string_view script, std::string_v
            "   (close-output-port korvane-output))))\n";
 }
 
-std::unique_ptr<ScriptHost> MakeGimpHost() {
+std::unique_ptr<Host> MakeGimpHost() {
     return std::make_unique<GimpHost>();
 }
 

@@ -28,7 +28,7 @@ inline constexpr const char* kGimpBusName = "org.gimp.GIMP.UI";
 inline constexpr const char* kGimpObject = "/org/gimp/GIMP/UI";
 inline constexpr const char* kGimpInterface = "org.gimp.GIMP.UI";
 
-std::unique_ptr<ScriptHost> MakeGimpHost();
+std::unique_ptr<Host> MakeGimpHost();
 
 // The id of the image an image window of GIMP shows, from its title in GIMP's title format
 // ("[name] (imported)-2.0 (RGB color 8-bit …) 48x40 – GIMP": image 2, view 0); nothing for a title

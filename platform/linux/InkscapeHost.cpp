@@ -15,6 +15,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QTimer>
 #include <chrono>
 #include <csignal>
@@ -42,9 +43,16 @@ constexpr std::size_t kMostResult = 128 * 1024;
 // While a stop is asked for and the runner has not yet said who it is, it is looked for this often.
 constexpr int kStopRetryMs = 100;
 
+// Inkscape's main window's class is "Inkscape"; a native Wayland window's app id is its bus name.
+constexpr std::string_view kFront[] = {"Inkscape", kInkscapeBusName};
+constexpr std::string_view kFiles[] = {"py"};
+constexpr DesktopHost::Profile kProfile{"Inkscape", kFront, kFiles, AfterStop::DocumentAsBefore};
+// What makes a Python file an Inkscape effect: it imports inkex.
+constexpr std::string_view kEffectModule = "inkex";
+
 class InkscapeHost : public DesktopHost {
 public:
-    InkscapeHost() : DesktopHost("Inkscape") {}
+    InkscapeHost() : DesktopHost(kProfile) {}
 
     ~InkscapeHost() override {
         // A script must not go on holding Inkscape once the palette that started it has gone.
@@ -52,7 +60,11 @@ public:
             KillRunner();
     }
 
-    const HostProfile& Profile() const override { return kInkscape; }
+    Claim Claims(std::string_view name, const std::string& path) const override {
+        if (!RunsByName(name))
+            return Claim::None;
+        return FileImports(path, kEffectModule) ? Claim::ByContent : Claim::ByName;
+    }
 
     void Prepare() override {
         std::string why;
@@ -62,20 +74,19 @@ public:
         }
     }
 
-    void Start(const std::string& path, std::function<void(RunOutcome)> done) override {
+    void Start(const ScriptFile& script, std::function<void(RunOutcome)> done) override {
         Begin(std::move(done));
         if (std::optional<RunOutcome> refused = Check()) {
             Finish(std::move(*refused));
             return;
         }
         std::string why;
-        m_token = std::to_string(::getpid()) + "-" + std::to_string(++m_runs) + "-" +
-                  std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+        m_token = NewToken();
         ::unlink((m_folder + kResult).c_str());
         ::unlink((m_folder + kRunner).c_str());
-        if (!ReplaceFile(m_folder + kRequest, m_token + "\n" + std::to_string(::getpid()) + "\n" + path,
-                         &why)) {
-            Finish({RunOutcome::Status::Unusable, "実行の依頼を書けませんでした: " + why});
+        if (!ReplaceFile(m_folder + kRequest,
+                         m_token + "\n" + std::to_string(::getpid()) + "\n" + script.path, &why)) {
+            Finish({RunOutcome::Status::NoRequest, why});
             return;
         }
         QDBusMessage call =
@@ -121,52 +132,45 @@ private:
     // have the runner (whether it has a document window); a new Inkscape is also asked for the runner.
     std::optional<RunOutcome> Check() {
         if (!m_problem.empty() || m_folder.empty())
-            return RunOutcome{RunOutcome::Status::Unusable,
-                              m_problem.empty() ? "Korvaneの実行用拡張機能がありません。" : m_problem};
+            return RunOutcome{RunOutcome::Status::NotReady, m_problem};
         QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected())
+        if (!bus.isConnected() || bus.interface() == nullptr)
             return RunOutcome{RunOutcome::Status::NotRunning, {}};
+
+        // The running Inkscape, by its own connection's name, as the bus itself has it: every call of
+        // the run goes to that Inkscape alone. (A reply's sender field is no witness: Qt 6.8 leaves it
+        // empty.) The bus is asked, never told to start an Inkscape that is not running.
+        QDBusReply<QString> owner = bus.interface()->serviceOwner(QString::fromLatin1(kInkscapeBusName));
+        if (!owner.isValid() || owner.value().isEmpty())
+            return RunOutcome{RunOutcome::Status::NotRunning, {}};
+        m_inkscape = owner.value();
 
         // Activating an effect with no document window crashes Inkscape: a window must be there.
         QDBusMessage introspect = QDBusMessage::createMethodCall(
-            kInkscapeBusName, kWindows, "org.freedesktop.DBus.Introspectable", "Introspect");
-        introspect.setAutoStartService(false); // an Inkscape that is not running is said, never started
+            m_inkscape, kWindows, "org.freedesktop.DBus.Introspectable", "Introspect");
+        introspect.setAutoStartService(false);
         QDBusMessage windows = bus.call(introspect, QDBus::Block, kCheckTimeoutMs);
-        if (std::optional<RunOutcome> error = CallError(windows, NoAnswer()))
-            return error;
+        if (std::optional<RunOutcome> failure = BusFailure(windows))
+            return failure;
         if (windows.type() != QDBusMessage::ReplyMessage || windows.arguments().isEmpty())
-            return NoAnswer();
-        // The reply comes from the running Inkscape's own connection: later calls go to it alone.
-        m_inkscape = windows.service();
+            return RunOutcome{RunOutcome::Status::NoAnswer, {}};
 
         if (m_inkscape != m_hasRunner) {
             QDBusMessage describe =
                 QDBusMessage::createMethodCall(m_inkscape, kInkscapeObject, kActionsInterface, "Describe");
             describe << QString::fromLatin1(kRunnerAction);
             QDBusMessage described = bus.call(describe, QDBus::Block, kCheckTimeoutMs);
-            if (std::optional<RunOutcome> error =
-                    CallError(described, RunOutcome{RunOutcome::Status::NeedsRestart, {}}))
-                return error;
+            if (std::optional<RunOutcome> failure = BusFailure(described)) {
+                // Any other error: this Inkscape has no action of that name.
+                return failure->status == RunOutcome::Status::BusError
+                           ? RunOutcome{RunOutcome::Status::NeedsRestart, {}}
+                           : failure;
+            }
             m_hasRunner = m_inkscape;
         }
         if (!windows.arguments().front().toString().contains(QLatin1String("<node name=")))
             return RunOutcome{RunOutcome::Status::NoDocument, {}};
         return std::nullopt;
-    }
-
-    static RunOutcome NoAnswer() { return {RunOutcome::Status::Unusable, "Inkscapeから応答がありません。"}; }
-
-    // What a failed check says: Inkscape gone, not answering, or for any other error, `otherwise`.
-    static std::optional<RunOutcome> CallError(const QDBusMessage& reply, RunOutcome otherwise) {
-        if (reply.type() != QDBusMessage::ErrorMessage)
-            return std::nullopt;
-        const QString name = reply.errorName();
-        if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
-            name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
-            return RunOutcome{RunOutcome::Status::NotRunning, {}};
-        if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply"))
-            return NoAnswer();
-        return otherwise;
     }
 
     void Ended(const QDBusMessage& reply) {
@@ -180,10 +184,14 @@ private:
         std::string_view text = result ? std::string_view(*result) : std::string_view();
         std::string_view token = text.substr(0, text.find('\n'));
         if (!result || token != m_token) {
-            if (reply.type() == QDBusMessage::ErrorMessage)
-                Finish({RunOutcome::Status::Unusable, "Inkscape: " + reply.errorMessage().toStdString()});
+            // The call has no time limit: a NoReply is Inkscape leaving the bus during the run.
+            if (reply.type() == QDBusMessage::ErrorMessage &&
+                reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply"))
+                Finish({RunOutcome::Status::HostQuit, {}});
+            else if (std::optional<RunOutcome> failure = BusFailure(reply))
+                Finish(std::move(*failure));
             else
-                Finish({RunOutcome::Status::Failed, "Inkscapeがスクリプトを実行できませんでした。"});
+                Finish({RunOutcome::Status::Unfinished, {}});
             return;
         }
         text.remove_prefix(std::min(text.size(), token.size() + 1));
@@ -221,7 +229,6 @@ private:
     std::string m_token;
     QString m_inkscape;  // the running Inkscape's unique name on the bus, as the last check found it
     QString m_hasRunner; // the Inkscape known to have the runner, by that name
-    unsigned long m_runs = 0;
     std::unique_ptr<QDBusPendingCallWatcher> m_watcher;
     std::unique_ptr<QTimer> m_stopTimer;
 };
@@ -233,7 +240,7 @@ std::string InkscapeExtensionsFolder() {
     return preferences ? preferences->AbsolutePath() + "/inkscape/extensions" : std::string();
 }
 
-std::unique_ptr<ScriptHost> MakeInkscapeHost() {
+std::unique_ptr<Host> MakeInkscapeHost() {
     return std::make_unique<InkscapeHost>();
 }
 

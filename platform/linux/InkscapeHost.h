@@ -17,7 +17,7 @@
 
 namespace korvane::bridge {
 
-std::unique_ptr<ScriptHost> MakeInkscapeHost();
+std::unique_ptr<Host> MakeInkscapeHost();
 
 // Where Inkscape looks for the user's extensions: $XDG_CONFIG_HOME/inkscape/extensions, else
 // ~/.config/inkscape/extensions; empty when there is no home.

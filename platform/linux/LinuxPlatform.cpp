@@ -200,8 +200,8 @@ std::string PrepareToolkit() {
 
 namespace korvane::bridge {
 
-std::vector<std::unique_ptr<ScriptHost>> MakeNativeHosts() {
-    std::vector<std::unique_ptr<ScriptHost>> hosts;
+std::vector<std::unique_ptr<Host>> MakeNativeHosts() {
+    std::vector<std::unique_ptr<Host>> hosts;
     hosts.push_back(MakeInkscapeHost());
     hosts.push_back(MakeGimpHost());
     return hosts;

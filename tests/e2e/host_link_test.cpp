@@ -189,18 +189,19 @@ TEST_F(HostLinkTest, NoHostGivesTheEmptyText) {
     EXPECT_EQ(program->Bridge().Call("getAiVer"), "16.0.0");
 }
 
-TEST_F(HostLinkTest, WhyAScriptDidNotRunIsToldInTheUsersWords) {
-    const std::string kNoHost = "Illustratorが起動していません。";
+TEST_F(HostLinkTest, WhyAScriptDidNotRunIsTold) {
+    using Status = bridge::RunOutcome::Status;
+    const std::optional<bridge::RunOutcome> kNoHost = bridge::RunOutcome{Status::Absent, {}};
     auto failure = [this](const char* script, const std::string& path) {
-        return program->Bridge().CallTelling(script, {path}).failure;
+        return program->Bridge().CallTelling(script, {path}).why;
     };
     EXPECT_EQ(failure("gojs", "/tmp/a.jsx"), kNoHost); // never started
     startHost();
-    EXPECT_EQ(failure("gojs", "/tmp/a.jsx"), ""); // it ran
-    EXPECT_EQ(failure("goas", "/tmp/a.scpt"), "");
+    EXPECT_EQ(failure("gojs", "/tmp/a.jsx"), std::nullopt); // it ran
+    EXPECT_EQ(failure("goas", "/tmp/a.scpt"), std::nullopt);
     EXPECT_EQ(failure("gojs", "relative.jsx"),
-              "Illustratorが実行を拒否しました: a script path must be absolute and hold no NUL byte");
-    EXPECT_EQ(failure("gojs", std::string("/tmp/a\0b.jsx", 12)), "このパスはIllustratorに渡せません。");
+              (bridge::RunOutcome{Status::Refused, "a script path must be absolute and hold no NUL byte"}));
+    EXPECT_EQ(failure("gojs", std::string("/tmp/a\0b.jsx", 12)), (bridge::RunOutcome{Status::NotPassable, {}}));
     stopHost(SIGKILL); // its socket file stays behind
     EXPECT_EQ(failure("goas", "/tmp/a.scpt"), kNoHost);
 }
@@ -224,7 +225,7 @@ TEST_F(HostLinkTest, AHostThatDiesWhileRunningAScriptEndsTheWait) {
     ASSERT_EQ(call.wait_for(20s), std::future_status::ready) << "the call still waits for a dead host";
     bridge::Outcome outcome = call.get();
     EXPECT_EQ(outcome.result, "");
-    EXPECT_EQ(outcome.failure, "Illustratorから応答がありませんでした。");
+    EXPECT_EQ(outcome.why, (bridge::RunOutcome{bridge::RunOutcome::Status::NoAnswer, {}}));
 }
 
 TEST_F(HostLinkTest, AHostThatNeverAnswersIsCutOff) {

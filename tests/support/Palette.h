@@ -8,6 +8,7 @@
 #include "framework/Dialogs.h"
 #include "framework/FolderItem.h"
 #include "framework/Platform.h"
+#include "framework/Text.h"
 #include "palette/Window1.h"
 #include "palette/menus/MenuBar1.h"
 #include "tests/support/TempDir.h"
@@ -17,8 +18,10 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,10 +30,11 @@ namespace korvane::test {
 // The outside world as the palette sees it: answers per script, and a journal of every call.
 struct World {
     std::vector<std::string> journal; // "goas /path", "msgbox text", "appleevent misc actv ART5", ...
-    std::map<std::string, std::string> answers;  // per script name
-    std::map<std::string, std::string> failures; // why the script did not do its work, per script name
-    std::deque<std::string> frontAnswers;        // successive frontAppli answers, then answers["frontAppli"]
-    bool hostRunning = true;                     // whether the activate event reaches the host
+    std::map<std::string, std::string> answers; // per script name
+    // Per script name: the call fails, and why where the service can tell (nothing: it cannot).
+    std::map<std::string, std::optional<bridge::RunOutcome>> failures;
+    std::deque<std::string> frontAnswers; // successive frontAppli answers, then answers["frontAppli"]
+    bool hostRunning = true;              // whether the activate event reaches the host
     std::function<fw::FolderItemRef()> chooseFolder = [] { return nullptr; };
     std::function<void()> duringModal;                  // runs while a message box or the folder dialog is up
     std::function<void(std::string_view)> duringScript; // runs while a helper script runs
@@ -42,9 +46,13 @@ struct World {
     bool anotherPaletteRuns = false;
     std::function<void()> comeForward; // what a later launch of the program runs in this one
 
-    // Runs in the other hosts: each started run's `done`, oldest first, for the test to end; and the
-    // answer of the box that offers to stop a long run.
-    std::deque<std::function<void(bridge::RunOutcome)>> hostRuns;
+    // Runs in the desktop hosts: each started run, oldest first, for the test to end; and the answer
+    // of the box that offers to stop a long run.
+    struct HostRun {
+        std::string host; // the host's name in the journal: "inkscape", "gimp"
+        std::function<void(bridge::RunOutcome)> done;
+    };
+    std::deque<HostRun> hostRuns;
     bool hostHasWindow = true;
     std::function<void(int)> asideChosen;
 
@@ -103,36 +111,79 @@ private:
     World& m_world;
 };
 
-// Inkscape as a test sees it: runs are noted and end when the test says so (world.hostRuns).
-class RecordingHost : public bridge::ScriptHost {
+// A desktop host as a test sees it: runs are noted ("inkscape run <path>") and end when the test
+// says so (world.hostRuns). Like the real ones it runs files by their extension, claims a Python file
+// that imports its module surely, and is named in front by its window classes.
+class RecordingHost : public bridge::Host {
 public:
-    explicit RecordingHost(World& world) : m_world(world) {}
-    const bridge::HostProfile& Profile() const override { return bridge::kInkscape; }
-    void Start(const std::string& path, std::function<void(bridge::RunOutcome)> done) override {
-        m_world.journal.push_back("inkscape run " + path);
-        m_world.hostRuns.push_back(std::move(done));
+    struct Profile {
+        std::string name;               // as messages name it: "Inkscape"
+        std::string journalName;        // in the journal: "inkscape"
+        std::vector<std::string> front; // the front application's answers that mean it
+        std::vector<std::string> files; // extensions
+        std::string module;             // a Python file that imports it is surely this host's
+        bridge::AfterStop afterStop;
+    };
+    RecordingHost(World& world, Profile profile) : m_world(world), m_profile(std::move(profile)) {}
+
+    std::string_view Name() const override { return m_profile.name; }
+    bool RunsByName(std::string_view name) const override {
+        std::string_view extension = bridge::Extension(name);
+        return std::any_of(m_profile.files.begin(), m_profile.files.end(),
+                           [&](const std::string& file) { return fw::TextEquals(extension, file); });
+    }
+    bridge::Claim Claims(std::string_view name, const std::string& path) const override {
+        if (!RunsByName(name))
+            return bridge::Claim::None;
+        return !m_profile.module.empty() && bridge::FileImports(path, m_profile.module)
+                   ? bridge::Claim::ByContent
+                   : bridge::Claim::ByName;
+    }
+    bool IsFront(std::string_view front) const override {
+        return std::any_of(m_profile.front.begin(), m_profile.front.end(),
+                           [&](const std::string& name) { return fw::TextEquals(front, name); });
+    }
+    void Start(const bridge::ScriptFile& script, std::function<void(bridge::RunOutcome)> done) override {
+        m_world.journal.push_back(m_profile.journalName + " run " + script.path);
+        m_world.hostRuns.push_back({m_profile.journalName, std::move(done)});
     }
     void Stop() override {
-        m_world.journal.push_back("inkscape stop");
-        if (!m_world.hostRuns.empty()) {
-            auto done = std::move(m_world.hostRuns.front());
-            m_world.hostRuns.pop_front();
+        m_world.journal.push_back(m_profile.journalName + " stop");
+        auto run = std::find_if(m_world.hostRuns.begin(), m_world.hostRuns.end(),
+                                [&](const World::HostRun& r) { return r.host == m_profile.journalName; });
+        if (run != m_world.hostRuns.end()) {
+            auto done = std::move(run->done);
+            m_world.hostRuns.erase(run);
             done({bridge::RunOutcome::Status::Stopped, {}});
         }
     }
-    bool BringForward() override {
-        m_world.journal.push_back("inkscape forward");
-        return m_world.hostHasWindow;
+    bridge::AfterStop WhatStopLeaves() const override { return m_profile.afterStop; }
+    bridge::Forward BringForward() override {
+        m_world.journal.push_back(m_profile.journalName + " forward");
+        return m_world.hostHasWindow ? bridge::Forward::Brought : bridge::Forward::NoWindow;
+    }
+
+    static Profile Inkscape() {
+        return {"Inkscape", "inkscape", {"Inkscape", "org.inkscape.Inkscape"},
+                {"py"},     "inkex",    bridge::AfterStop::DocumentAsBefore};
+    }
+    // GIMP runs Script-Fu, and from GIMP 3 Python that imports its API ("gi").
+    static Profile Gimp() {
+        return {"GIMP", "gimp", {"Gimp"}, {"scm", "py"}, "gi", bridge::AfterStop::ChangesSoFarStay};
     }
 
 private:
     World& m_world;
+    Profile m_profile;
 };
 
-// Ends the oldest run the host was given, as `outcome`.
-inline void EndHostRun(World& world, bridge::RunOutcome outcome) {
-    auto done = std::move(world.hostRuns.front());
-    world.hostRuns.pop_front();
+// Ends the oldest run the hosts were given (of host `host` when named), as `outcome`.
+inline void EndHostRun(World& world, bridge::RunOutcome outcome, const std::string& host = {}) {
+    auto run = std::find_if(world.hostRuns.begin(), world.hostRuns.end(),
+                            [&](const World::HostRun& r) { return host.empty() || r.host == host; });
+    ASSERT_NE(run, world.hostRuns.end()) << "no run of " << host;
+    auto done = std::move(run->done);
+    world.hostRuns.erase(run);
     done(std::move(outcome));
 }
 
@@ -255,8 +306,9 @@ public:
         m_window = nullptr;
         runtime.reset();
         world.quitPending = false;
-        std::vector<std::unique_ptr<bridge::ScriptHost>> hosts;
-        hosts.push_back(std::make_unique<RecordingHost>(world));
+        std::vector<std::unique_ptr<bridge::Host>> hosts;
+        hosts.push_back(std::make_unique<RecordingHost>(world, RecordingHost::Inkscape()));
+        hosts.push_back(std::make_unique<RecordingHost>(world, RecordingHost::Gimp()));
         runtime = std::make_unique<Runtime>(
             std::make_unique<RecordingPlatform>(world),
             service ? std::move(service) : std::make_unique<RecordingService>(world), std::move(hosts));

@@ -45,5 +45,27 @@ TEST(GimpRunCommand, OnlyPlainPathsGoInAsText) {
     EXPECT_FALSE(GimpRunCommand("/tmp/\xff\xfe.scm", "/run/out", "/run/go", "1", 1)) << "not UTF-8";
 }
 
+// Each ASCII character that means something to Scheme, alone in an otherwise plain path: the path must
+// go in as character codes, never as a string that the character could end or bend.
+TEST(GimpRunCommand, AnAsciiPathWithOneCharacterSchemeReadsIsNeverText) {
+    const std::string hostile[] = {"\"", "\\", "(",  ")", ";", "'", "`", ",", "#", "|",
+                                   "\n", "\r", "\t", "$", "~", "[", "]", "{", "}", "@",
+                                   "!",  "*",  "&",  "=", "%", "?", ":", "+", "<", ">"};
+    for (const std::string& c : hostile) {
+        const std::string script = "/tmp/x" + c + "y.scm";
+        std::optional<std::string> command = GimpRunCommand(script, "/run/out", "/run/go", "1", 1);
+        ASSERT_TRUE(command) << c;
+        EXPECT_EQ(command->find("/tmp/x"), std::string::npos) << "sent as text: " << script;
+        EXPECT_NE(command->find(" " + std::to_string(static_cast<unsigned char>(c[0])) + " "),
+                  std::string::npos)
+            << c;
+    }
+    // A plain one goes as it is.
+    std::optional<std::string> plain =
+        GimpRunCommand("/tmp/My Scripts/a-1_b.scm", "/run/out", "/run/go", "1", 1);
+    ASSERT_TRUE(plain);
+    EXPECT_NE(plain->find("(load \"/tmp/My Scripts/a-1_b.scm\")"), std::string::npos);
+}
+
 } // namespace
 } // namespace korvane::bridge

@@ -1,5 +1,5 @@
-// The script folder without a window: what each row stands for, where its file is, what running it
-// means, keys that find a row again, and what changed between the rows and a new listing.
+// The script folder without a window: what each row stands for, where its file is, keys that find a
+// row again, and what changed between the rows and a new listing.
 #include "framework/Runtime.h"
 #include "framework/Text.h"
 #include "palette/ScriptFolder.h"
@@ -32,20 +32,7 @@ void Open(fw::ListboxRows& rows, int top) {
     rows.AppendChildren(top, fw::SplitFields(children, kChildEnd), name);
 }
 
-TEST(RunKind, ComesFromTheNameExtensionWithoutRegardToCase) {
-    const std::pair<const char*, RunKind> cases[] = {
-        {"Run.SCPT", RunKind::AppleScript}, {"x.Js", RunKind::JavaScript},
-        {"a.jsx", RunKind::JavaScript},     {"js", RunKind::JavaScript},
-        {"Tool.app", RunKind::Launch},      {"notes.", RunKind::Nothing},
-        {"a.scpt.bak", RunKind::Nothing},   {"", RunKind::Nothing},
-        {"Effect.py", RunKind::InHost},     {"b.PY", RunKind::InHost},
-        {"py", RunKind::Nothing},           {"a.jsx.scpt", RunKind::AppleScript},
-    };
-    for (auto [name, kind] : cases)
-        EXPECT_EQ(RunKindOf(name), kind) << name;
-}
-
-TEST(ScriptRows, EachRowKnowsWhatItIsAndWhatItWouldRun) {
+TEST(ScriptRows, EachRowKnowsWhatItIsAndWhichFileItNames) {
     fw::ListboxRows rows;
     Fill(rows, "Tools<@>a.jsx<>b.txt<></>c.js</>Empty</>");
     Open(rows, 0);
@@ -55,16 +42,15 @@ TEST(ScriptRows, EachRowKnowsWhatItIsAndWhatItWouldRun) {
         const char* name;
         const char* folder;
         const char* relative;
-        RunKind run;
     };
     const Case cases[] = {
-        {0, Kind::Folder, "Tools", "", "", RunKind::Nothing},
-        {1, Kind::Entry, "a.jsx", "Tools", "Tools/a.jsx", RunKind::JavaScript},
-        {2, Kind::Entry, "b.txt", "Tools", "Tools/b.txt", RunKind::Nothing},
-        {3, Kind::Blank, "", "Tools", "", RunKind::Nothing},
-        {4, Kind::Entry, "c.js", "", "c.js", RunKind::JavaScript},
-        {5, Kind::Entry, "Empty", "", "Empty", RunKind::Nothing},
-        {6, Kind::Blank, "", "", "", RunKind::Nothing},
+        {0, Kind::Folder, "Tools", "", ""},
+        {1, Kind::Entry, "a.jsx", "Tools", "Tools/a.jsx"},
+        {2, Kind::Entry, "b.txt", "Tools", "Tools/b.txt"},
+        {3, Kind::Blank, "", "Tools", ""},
+        {4, Kind::Entry, "c.js", "", "c.js"},
+        {5, Kind::Entry, "Empty", "", "Empty"},
+        {6, Kind::Blank, "", "", ""},
     };
     ASSERT_EQ(rows.RowCount(), 7);
     for (const Case& c : cases) {
@@ -74,7 +60,6 @@ TEST(ScriptRows, EachRowKnowsWhatItIsAndWhatItWouldRun) {
         EXPECT_EQ(row->name, c.name) << c.row;
         EXPECT_EQ(row->folder, c.folder) << c.row;
         EXPECT_EQ(row->RelativePath(), c.relative) << c.row;
-        EXPECT_EQ(row->Run(), c.run) << c.row;
     }
     EXPECT_FALSE(ScriptFolder::RowAt(rows, -1));
     EXPECT_FALSE(ScriptFolder::RowAt(rows, 7));

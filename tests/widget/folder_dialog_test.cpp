@@ -1,5 +1,6 @@
 // The toolkit's folder dialog of the platform, driven as a user would: what it shows, and what it
 // answers when the user chooses a folder or leaves.
+#include "palette/Messages.h"
 #include "tests/support/Modal.h"
 #include "tests/support/Palette.h"
 
@@ -25,6 +26,7 @@ protected:
         request.ActionButtonCaption = "選択";
         request.PromptText = kPrompt;
         request.InitialDirectory = fw::GetFolderItem(folders.path());
+        request.DialogWords = messages::FolderDialogWords();
         std::unique_ptr<fw::Platform> platform = fw::MakeNativePlatform();
         return RunModal<fw::FolderItemRef>([&] { return platform->ChooseFolder(parent, request); },
                                            [&](QDialog& dialog) {

@@ -12,7 +12,7 @@ namespace {
 
 using Status = bridge::RunOutcome::Status;
 
-// A palette on a folder of a.py, b.py and c.jsx, the journal cleared.
+// A palette on a folder of a.py, b.py, c.jsx and d.scm, the journal cleared.
 struct HostPalette {
     PaletteFixture fixture;
     TempDir scripts;
@@ -22,6 +22,7 @@ struct HostPalette {
         scripts.file("a.py");
         scripts.file("b.py");
         scripts.file("c.jsx");
+        scripts.file("d.scm");
         fixture.config.file("korvane.pref", "100\n60\n180\n420\n" + scripts.path() + "\n");
         w = &fixture.open();
         fixture.clearJournal();
@@ -83,9 +84,44 @@ TEST(HostRuns, EachEndIsToldAndWhatBlocksTheHostDropsTheRunsWaitingForIt) {
          {"acctivemyapp", "msgbox Inkscapeで書類を開いてから、もう一度実行してください。",
           "inkscape forward"},
          false},
-        {"unusable",
-         {Status::Unusable, "no runtime folder"},
-         {"acctivemyapp", "msgbox スクリプトを実行できませんでした: a.py\nno runtime folder",
+        {"not ready",
+         {Status::NotReady, "no runtime folder"},
+         {"acctivemyapp",
+          "msgbox スクリプトを実行できませんでした: "
+          "a.py\nInkscapeでスクリプトを実行する準備ができませんでした。\n"
+          "no runtime folder",
+          "inkscape forward"},
+         false},
+        // What the bus says is named in Japanese first; its own English text follows on a line of its own.
+        {"the host left during the run",
+         {Status::HostQuit, {}},
+         {"acctivemyapp", "msgbox スクリプトを実行できませんでした: a.py\nInkscapeが終了しました。",
+          "inkscape forward"},
+         false},
+        {"a bus error",
+         {Status::BusError, "Message recipient disconnected from message bus without replying"},
+         {"acctivemyapp",
+          "msgbox スクリプトを実行できませんでした: a.py\nInkscapeとの通信に失敗しました。\n"
+          "Message recipient disconnected from message bus without replying",
+          "inkscape forward"},
+         false},
+        {"no answer",
+         {Status::NoAnswer, {}},
+         {"acctivemyapp",
+          "msgbox スクリプトを実行できませんでした: a.py\nInkscapeから応答がありませんでした。",
+          "inkscape forward"},
+         false},
+        {"unfinished",
+         {Status::Unfinished, {}},
+         {"acctivemyapp",
+          "msgbox スクリプトを実行できませんでした: a.py\nInkscapeがスクリプトを最後まで実行しませんでした。",
+          "inkscape forward"},
+         false},
+        {"no request",
+         {Status::NoRequest, "No space left on device"},
+         {"acctivemyapp",
+          "msgbox スクリプトを実行できませんでした: a.py\n実行の依頼を書けませんでした。\nNo space left on "
+          "device",
           "inkscape forward"},
          false},
     };
@@ -102,6 +138,41 @@ TEST(HostRuns, EachEndIsToldAndWhatBlocksTheHostDropsTheRunsWaitingForIt) {
         EXPECT_EQ(p.journal(), expected);
         EXPECT_EQ(p.fixture.world.hostRuns.size(), c.nextRuns ? 1u : 0u);
     }
+}
+
+TEST(HostRuns, EachHostHasItsOwnTurnAndWhatBlocksOneDropsOnlyItsOwnRuns) {
+    HostPalette p;
+    const std::string a = p.scripts / "a.py", d = p.scripts / "d.scm";
+    p.doubleClick(0); // a.py: Inkscape, in flight
+    p.doubleClick(3); // d.scm: GIMP does not wait for Inkscape
+    p.doubleClick(2); // c.jsx: the helper scripts' host does not either
+    p.doubleClick(1); // b.py waits for Inkscape
+    p.doubleClick(3); // d.scm again waits for GIMP
+    EXPECT_EQ(p.journal(), (std::vector<std::string>{"inkscape run " + a, "gimp run " + d,
+                                                     "gojs " + (p.scripts / "c.jsx")}));
+    // Inkscape went away: its waiting run goes with one message; GIMP's waiting run goes on.
+    p.fixture.clearJournal();
+    EndHostRun(p.fixture.world, {Status::NotRunning, {}}, "inkscape");
+    EXPECT_EQ(p.journal(), (std::vector<std::string>{"acctivemyapp", "msgbox Inkscapeを起動してください。"}));
+    p.fixture.clearJournal();
+    EndHostRun(p.fixture.world, {Status::Ran, {}}, "gimp");
+    EXPECT_EQ(p.journal(), std::vector<std::string>{"gimp run " + d});
+    EndHostRun(p.fixture.world, {Status::Ran, {}}, "gimp");
+    EXPECT_TRUE(p.fixture.world.hostRuns.empty()) << "b.py ran after its host was found gone";
+}
+
+TEST(HostRuns, AMessageAboutARunGivesTheFrontBackToTheHostThatRanIt) {
+    HostPalette p;
+    p.fixture.world.frontAnswers = {"Inkscape"};
+    p.w->Timer1_Action();
+    p.doubleClick(3);
+    p.fixture.clearJournal();
+    EndHostRun(p.fixture.world, {Status::Failed, "Error: eval: unbound variable: foo"});
+    EXPECT_EQ(p.journal(),
+              (std::vector<std::string>{
+                  "acctivemyapp",
+                  "msgbox スクリプトを実行できませんでした: d.scm\nError: eval: unbound variable: foo",
+                  "gimp forward"}));
 }
 
 TEST(HostRuns, ALongRunCanBeStoppedOrWaitedFor) {

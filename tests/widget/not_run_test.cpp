@@ -12,22 +12,22 @@ TEST(NotRun, TheReasonIsShownInFrontThenTheHostIsActivated) {
     struct Case {
         const char* what;
         std::string row;
-        std::string failure;
+        std::optional<bridge::RunOutcome> failure; // nothing: the call did its work
         bool hostRunning;
         std::vector<std::string> afterCall;
     } cases[] = {
-        {"ran", "a.jsx", "", true, {}},
-        {"ran, through goas", "b.scpt", "", true, {}},
+        {"ran", "a.jsx", {}, true, {}},
+        {"ran, through goas", "b.scpt", {}, true, {}},
         {"refused",
          "a.jsx",
-         "Illustratorが実行を拒否しました: busy",
+         bridge::RunOutcome{bridge::RunOutcome::Status::Refused, "busy"},
          true,
          {"acctivemyapp",
           "msgbox スクリプトを実行できませんでした: a.jsx\nIllustratorが実行を拒否しました: busy",
           "appleevent misc actv ART5"}},
         {"no host",
          "b.scpt",
-         "Illustratorが起動していません。",
+         bridge::RunOutcome{bridge::RunOutcome::Status::Absent, {}},
          false,
          {"acctivemyapp", "msgbox スクリプトを実行できませんでした: b.scpt\nIllustratorが起動していません。",
           "appleevent misc actv ART5", "msgbox Illustratorを起動してください。"}},
@@ -41,8 +41,10 @@ TEST(NotRun, TheReasonIsShownInFrontThenTheHostIsActivated) {
         fixture.config.file("korvane.pref", "100\n60\n180\n420\n" + scripts.path() + "\n");
         Window1& w = fixture.open();
         fixture.clearJournal();
-        fixture.world.failures["gojs"] = c.failure;
-        fixture.world.failures["goas"] = c.failure;
+        if (c.failure) {
+            fixture.world.failures["gojs"] = c.failure;
+            fixture.world.failures["goas"] = c.failure;
+        }
         fixture.world.hostRunning = c.hostRunning;
         w.LB1->SetListIndex(c.row == "a.jsx" ? 0 : 1);
         w.LB1_DoubleClick();

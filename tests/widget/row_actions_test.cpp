@@ -19,6 +19,15 @@ namespace korvane::test {
 namespace {
 
 using Items = std::vector<std::string>;
+using Action = Window1::RowAction;
+
+// A menu as the user reads it: each item's text, "-" for a separator.
+Items Texts(const std::vector<fw::MenuChoice>& choices) {
+    Items texts;
+    for (const fw::MenuChoice& choice : choices)
+        texts.push_back(choice.IsSeparator() ? "-" : choice.text);
+    return texts;
+}
 
 class RowActionsTest : public ::testing::Test {
 protected:
@@ -73,14 +82,14 @@ TEST_F(RowActionsTest, EachRowOffersWhatFitsIt) {
     for (const Case& c : cases) {
         int row = rowNamed(w, c.row);
         ASSERT_GE(row, 0) << c.row;
-        EXPECT_EQ(w.LB1_ConstructContextualMenu(row), c.items) << c.row;
+        EXPECT_EQ(Texts(w.LB1_ConstructContextualMenu(row)), c.items) << c.row;
     }
     for (int row = 0; row < w.LB1->ListCount(); ++row) {
         if (w.LB1->Cell(row, 0).empty()) {
-            EXPECT_EQ(w.LB1_ConstructContextualMenu(row), Items{}) << "blank row " << row;
+            EXPECT_EQ(Texts(w.LB1_ConstructContextualMenu(row)), Items{}) << "blank row " << row;
         }
     }
-    EXPECT_EQ(w.LB1_ConstructContextualMenu(-1), Items{"再読み込み"}); // below the rows
+    EXPECT_EQ(Texts(w.LB1_ConstructContextualMenu(-1)), Items{"再読み込み"}); // below the rows
     EXPECT_TRUE(fixture.world.journal.empty());
 }
 
@@ -89,25 +98,25 @@ TEST_F(RowActionsTest, EachItemActsOnTheRowsFile) {
     const std::string a = scripts / "Tools/a.jsx";
     struct Case {
         std::string row;
-        std::string item;
+        Action item;
         std::vector<std::string> journal;
     } cases[] = {
-        {"a.jsx", "実行", {"gojs " + a}},
-        {"run.scpt", "実行", {"goas " + (scripts / "run.scpt")}},
-        {"a.jsx", "パスをコピー", {"clipboard " + a}},
-        {"Tools", "パスをコピー", {"clipboard " + (scripts / "Tools")}},
-        {"a.jsx", "ファイルマネージャで表示", {"filemanager " + a}},
-        {"Sub", "ファイルマネージャで表示", {"filemanager " + (scripts / "Tools/Sub")}},
-        {"notes.txt", "エディタで開く", {"editor " + (scripts / "notes.txt")}},
+        {"a.jsx", Action::Run, {"gojs " + a}},
+        {"run.scpt", Action::Run, {"goas " + (scripts / "run.scpt")}},
+        {"a.jsx", Action::CopyPath, {"clipboard " + a}},
+        {"Tools", Action::CopyPath, {"clipboard " + (scripts / "Tools")}},
+        {"a.jsx", Action::ShowInFileManager, {"filemanager " + a}},
+        {"Sub", Action::ShowInFileManager, {"filemanager " + (scripts / "Tools/Sub")}},
+        {"notes.txt", Action::OpenInEditor, {"editor " + (scripts / "notes.txt")}},
     };
     for (const Case& c : cases) {
         fixture.clearJournal();
         w.LB1_ContextualMenuAction(rowNamed(w, c.row), c.item);
-        EXPECT_EQ(fixture.world.journal, c.journal) << c.row << " " << c.item;
+        EXPECT_EQ(fixture.world.journal, c.journal) << c.row << " " << static_cast<int>(c.item);
     }
     // The shortcut item opens the shortcut dialog for the row's script.
     fixture.clearJournal();
-    w.LB1_ContextualMenuAction(rowNamed(w, "a.jsx"), "ショートカットを設定…");
+    w.LB1_ContextualMenuAction(rowNamed(w, "a.jsx"), Action::SetShortcut);
     EXPECT_EQ(std::count_if(fixture.world.journal.begin(), fixture.world.journal.end(),
                             [](const std::string& line) {
                                 return line.rfind("shortcut dialog ショートカットを設定", 0) == 0 &&
@@ -119,7 +128,7 @@ TEST_F(RowActionsTest, EachItemActsOnTheRowsFile) {
 TEST_F(RowActionsTest, WithoutAnEditorTheUserIsTold) {
     Window1& w = open();
     fixture.world.editorFound = false;
-    w.LB1_ContextualMenuAction(rowNamed(w, "a.jsx"), "エディタで開く");
+    w.LB1_ContextualMenuAction(rowNamed(w, "a.jsx"), Action::OpenInEditor);
     EXPECT_EQ(fixture.world.journal,
               (std::vector<std::string>{"editor " + (scripts / "Tools/a.jsx"), "acctivemyapp",
                                         "msgbox テキストエディタが見つかりませんでした。",
@@ -131,7 +140,7 @@ TEST_F(RowActionsTest, ReloadReadsTheFolderNowKeepingTheOpenFolderAndSelection) 
     scripts.file("Tools/0.jsx");
     scripts.file("added.jsx");
     w.LB1->SetListIndex(rowNamed(w, "a.jsx"));
-    w.LB1_ContextualMenuAction(rowNamed(w, "notes.txt"), "再読み込み");
+    w.LB1_ContextualMenuAction(rowNamed(w, "notes.txt"), Action::Reload);
     std::vector<std::string> names;
     for (int row = 0; row < w.LB1->ListCount(); ++row)
         names.push_back(w.LB1->Cell(row, 0));
@@ -227,7 +236,7 @@ TEST_F(RowActionsTest, APathThatIsNotUtf8IsCopiedAsItsBytesAndSaidSo) {
     scripts.file("caf\xe9.jsx"); // a Latin-1 name
     Window1& w = open();
     const std::string path = scripts / "caf\xe9.jsx";
-    w.LB1_ContextualMenuAction(rowNamed(w, "caf\xe9.jsx"), "パスをコピー");
+    w.LB1_ContextualMenuAction(rowNamed(w, "caf\xe9.jsx"), Action::CopyPath);
     ASSERT_FALSE(fixture.world.journal.empty());
     EXPECT_TRUE(fixture.world.journal.front() == "clipboard " + path);
     EXPECT_EQ(std::count_if(fixture.world.journal.begin(), fixture.world.journal.end(),
@@ -235,7 +244,7 @@ TEST_F(RowActionsTest, APathThatIsNotUtf8IsCopiedAsItsBytesAndSaidSo) {
               1);
 
     fixture.clearJournal();
-    w.LB1_ContextualMenuAction(rowNamed(w, "notes.txt"), "パスをコピー");
+    w.LB1_ContextualMenuAction(rowNamed(w, "notes.txt"), Action::CopyPath);
     EXPECT_EQ(fixture.world.journal, (std::vector<std::string>{"clipboard " + (scripts / "notes.txt")}));
 
     // The platform's own clipboard holds the bytes, and UTF-8 as the text it is.
