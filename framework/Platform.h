@@ -59,6 +59,17 @@ public:
     // Gives back every combination GrabKeys took; other programs receive them again.
     virtual void ReleaseKeys() = 0;
 
+    // How the desktop is to be asked to float a window above every application's (Frame 7): as a
+    // utility window, which tiling window managers float rather than tile; mapped as a window that
+    // takes no focus, for the window managers that give every new window the focus (it takes the
+    // focus again once on screen, when clicked); and whether the desktop moves such a window without
+    // telling the toolkit, so that where it is must be asked of the display server (WindowOrigin).
+    struct FloatingRules {
+        bool utility = false;
+        bool mapWithoutFocus = false;
+        bool movesUnseen = false;
+    };
+    virtual FloatingRules FloatingWindowRules() const { return {}; }
     // Where the top-left corner of `window` (its menu bar and content, without the title bar) is on the
     // screen as the display server has it now, for a window that a compositor may move without telling
     // the toolkit; nothing when the toolkit's own record is all there is.

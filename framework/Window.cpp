@@ -32,6 +32,16 @@
 namespace fw {
 namespace {
 
+// How the desktop floats a window above every application's, as the platform says.
+Platform::FloatingRules Rules() {
+    Runtime* runtime = Runtime::Current();
+    return runtime != nullptr ? runtime->GetPlatform().FloatingWindowRules() : Platform::FloatingRules{};
+}
+
+} // namespace
+
+namespace {
+
 // How long after its first show a window's place is watched, and how long the window manager's moves
 // are given to settle before the place is looked at.
 constexpr int kPlaceWatchMs = 3000;
@@ -228,7 +238,7 @@ void Window::Open() {
 }
 
 void Window::Show() {
-    if (Frame == 7 && QGuiApplication::platformName() == QLatin1String("xcb")) {
+    if (Frame == 7 && Rules().mapWithoutFocus) {
         // A floating window is shown without taking the focus. Besides the user time of 0 that the
         // toolkit gives it, it is mapped as a window that takes no focus at all, for the window
         // managers (fluxbox) that give every new window the focus; once it is on screen it takes the
@@ -278,17 +288,6 @@ void Window::KeepAskedPlace() {
     });
 }
 
-namespace {
-
-// A Wayland compositor (weston) moves an XWayland window without a ConfigureNotify, so the toolkit's
-// record of its place stays where the window was first shown; the display server knows better.
-bool MovesGoUnseen() {
-    return QGuiApplication::platformName() == QLatin1String("xcb") &&
-           qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
-}
-
-} // namespace
-
 std::optional<std::pair<int, int>> Platform::WindowOrigin(const Window&) {
     return std::nullopt;
 }
@@ -297,7 +296,9 @@ void Window::NoteWindowManagerOffset() {
     Runtime* runtime = Runtime::Current();
     // Once shown again the window may have been placed anew (weston puts it elsewhere): only the first
     // show's place tells the offset. Hidden since, the window keeps that place.
-    if (!MovesGoUnseen() || runtime == nullptr || m_shownAgain)
+    // A compositor (weston) may move the window without telling the toolkit, whose record of its
+    // place then stays where the window was first shown; the display server knows better.
+    if (!Rules().movesUnseen || runtime == nullptr || m_shownAgain)
         return;
     if (std::optional<std::pair<int, int>> origin = runtime->GetPlatform().WindowOrigin(*this))
         m_managerOffset = QPoint(origin->first, origin->second) - m_widget->geometry().topLeft();
@@ -324,13 +325,10 @@ void Window::ApplyProperties() {
     if (MaximizeButton && Resizeable)
         flags |= Qt::WindowMaximizeButtonHint;
     if (Frame == 7) {
-        // A floating window stays above the windows of other applications. On X11 it is a utility
-        // window, which tiling window managers float rather than tile; not in a Wayland session,
-        // whose compositor (weston) places such an XWayland window at the corner and lets no one
-        // move it.
+        // A floating window stays above the windows of other applications, as a utility window where
+        // the desktop wants one.
         flags |= Qt::WindowStaysOnTopHint;
-        if (QGuiApplication::platformName() == QLatin1String("xcb") &&
-            !qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+        if (Rules().utility)
             flags |= Qt::Tool;
         m_widget->setAttribute(Qt::WA_ShowWithoutActivating);
     }

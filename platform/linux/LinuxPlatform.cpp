@@ -59,6 +59,16 @@ public:
 
     void ReleaseKeys() override { m_keys.Release(); }
 
+    // On X11 the palette is a utility window, mapped taking no focus. Not in a Wayland session, whose
+    // compositor (weston) pins such an XWayland window to the screen's corner and lets no one move it,
+    // and moves XWayland windows without a ConfigureNotify.
+    FloatingRules FloatingWindowRules() const override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            return {};
+        const bool wayland = qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+        return {!wayland, true, wayland};
+    }
+
     std::optional<std::pair<int, int>> WindowOrigin(const Window& window) override {
         const QWidget* native = window.NativeWindow();
         if (QGuiApplication::platformName() != QLatin1String("xcb") || native->internalWinId() == 0)
