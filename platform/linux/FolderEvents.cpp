@@ -4,6 +4,7 @@
 #include "framework/FolderEvents.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/inotify.h>

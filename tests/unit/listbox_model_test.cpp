@@ -216,7 +216,8 @@ TEST_F(ListboxTest, AViewThatShowedALargeFolderRowGoesOnAsBefore) {
     view->setFocusPolicy(Qt::StrongFocus);
     view->setGeometry(0, 0, 200, 120);
     window.show();
-    QApplication::setActiveWindow(&window);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     view->setFocus();
     int doubleClicks = 0;
     list.DoubleClick = [&] { ++doubleClicks; };
