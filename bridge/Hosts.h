@@ -27,6 +27,7 @@ struct RunOutcome {
         Unfinished,   // the script did not reach its end, and said nothing
         Stopped,      // ended from the palette
         NoAnswer,     // the host did not answer in time
+        Garbled,      // the host answered with something that is no answer to what it was asked
         Refused,      // the host would not run it; `detail`: the host's own words, when it gave any
         HostQuit,     // the host ended during the run
         BusError,     // the connection to the host failed; `detail`: the bus's own text

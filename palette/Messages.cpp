@@ -92,6 +92,8 @@ std::string OfRun(const bridge::RunOutcome& outcome, std::string_view script, st
         return NotRun(script, Concat({host, "がスクリプトを最後まで実行しませんでした。"}));
     case Status::NoAnswer:
         return NotRun(script, Concat({host, "から応答がありませんでした。"}));
+    case Status::Garbled:
+        return NotRun(script, Concat({host, "の応答を読み取れませんでした。"}));
     case Status::Refused:
         // The host's own reason is its answer to this very script: it goes on the same line.
         return NotRun(script, detail.empty() ? Concat({host, "がスクリプトを受け付けませんでした。"})

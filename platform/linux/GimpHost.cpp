@@ -265,15 +265,16 @@ private:
         m_call.reset();
         if (!m_running)
             return;
-        bool queued = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-                      reply.arguments().front().toBool();
-        if (queued)
-            return; // the close of the output says the rest
-        RemoveRunFiles();
+        // BatchRun answers one boolean; anything else is no answer to it.
+        const bool answered = reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1 &&
+                              reply.arguments().front().metaType() == QMetaType::fromType<bool>();
+        if (answered && reply.arguments().front().toBool())
+            return;             // queued: the close of the output says the rest
+        RemoveRunFiles(); // its leave to begin too: a command GIMP did not take never runs later
         if (std::optional<RunOutcome> failure = BusFailure(reply))
             Finish(std::move(*failure));
         else
-            Finish({RunOutcome::Status::Refused, {}});
+            Finish({answered ? RunOutcome::Status::Refused : RunOutcome::Status::Garbled, {}});
     }
 
     void Closed() {

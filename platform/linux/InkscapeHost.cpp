@@ -15,7 +15,6 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDBusReply>
 #include <QTimer>
 #include <chrono>
 #include <csignal>
@@ -74,40 +73,39 @@ public:
         }
     }
 
+    // The checks before a run and the run itself are calls on the bus whose answers come later, on
+    // the event loop: nothing here waits for Inkscape.
     void Start(const ScriptFile& script, std::function<void(RunOutcome)> done) override {
         Begin(std::move(done));
-        if (std::optional<RunOutcome> refused = Check()) {
-            Finish(std::move(*refused));
+        m_script = script.path;
+        if (!m_problem.empty() || m_folder.empty()) {
+            Finish({RunOutcome::Status::NotReady, m_problem});
             return;
         }
-        std::string why;
-        m_token = NewToken();
-        ::unlink((m_folder + kResult).c_str());
-        ::unlink((m_folder + kRunner).c_str());
-        if (!ReplaceFile(m_folder + kRequest,
-                         m_token + "\n" + std::to_string(::getpid()) + "\n" + script.path, &why)) {
-            Finish({RunOutcome::Status::NoRequest, why});
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) {
+            Finish({RunOutcome::Status::NotRunning, {}});
             return;
         }
-        QDBusMessage call =
-            QDBusMessage::createMethodCall(m_inkscape, kInkscapeObject, kActionsInterface, "Activate");
-        call << QString::fromLatin1(kRunnerAction) << QVariantList() << QVariantMap();
-        // The reply comes when the script has ended, however long it runs: no time limit here; the
-        // palette offers to stop a long run.
-        QDBusPendingCall pending =
-            QDBusConnection::sessionBus().asyncCall(call, std::numeric_limits<int>::max());
-        m_watcher = std::make_unique<QDBusPendingCallWatcher>(pending);
-        QObject::connect(m_watcher.get(), &QDBusPendingCallWatcher::finished,
-                         [this](QDBusPendingCallWatcher* w) {
-                             QDBusMessage reply = w->reply();
-                             fw::Dispatch("Inkscape run ended", [this, reply] { Ended(reply); });
-                         });
+        // The running Inkscape, by its own connection's name, as the bus itself has it: every call of
+        // the run goes to that Inkscape alone. (A reply's sender field is no witness: Qt 6.8 leaves it
+        // empty.) The bus is asked, never told to start an Inkscape that is not running.
+        QDBusMessage owner = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                            "org.freedesktop.DBus", "GetNameOwner");
+        owner << QString::fromLatin1(kInkscapeBusName);
+        Ask(owner, kCheckTimeoutMs, [this](const QDBusMessage& reply) { OwnerFound(reply); });
     }
 
     void Stop() override {
         if (!m_running || m_stopAsked)
             return;
         m_stopAsked = true;
+        if (!m_activated) {
+            // Still checking: nothing was sent to Inkscape that could run.
+            Forget();
+            Finish({RunOutcome::Status::Stopped, {}});
+            return;
+        }
         KillRunner();
     }
 
@@ -128,53 +126,111 @@ private:
                ReplaceFile(extensions + "/" + kRunnerPointer, m_folder + "\n", why);
     }
 
-    // Why a run cannot start now, or nothing when it can. One question to an Inkscape that is known to
-    // have the runner (whether it has a document window); a new Inkscape is also asked for the runner.
-    std::optional<RunOutcome> Check() {
-        if (!m_problem.empty() || m_folder.empty())
-            return RunOutcome{RunOutcome::Status::NotReady, m_problem};
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected() || bus.interface() == nullptr)
-            return RunOutcome{RunOutcome::Status::NotRunning, {}};
+    // Sends `call` and runs `then` with its answer on the event loop, unless the run was stopped or
+    // has ended meanwhile.
+    void Ask(const QDBusMessage& call, int timeoutMs, std::function<void(const QDBusMessage&)> then) {
+        Forget();
+        m_pending = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, timeoutMs));
+        QObject::connect(m_pending, &QDBusPendingCallWatcher::finished, &m_context,
+                         [this, then = std::move(then)](QDBusPendingCallWatcher* answered) {
+                             if (answered != m_pending)
+                                 return;
+                             m_pending = nullptr;
+                             answered->deleteLater();
+                             QDBusMessage reply = answered->reply();
+                             fw::Dispatch("Inkscape answered", [&] {
+                                 if (m_running)
+                                     then(reply);
+                             });
+                         });
+    }
 
-        // The running Inkscape, by its own connection's name, as the bus itself has it: every call of
-        // the run goes to that Inkscape alone. (A reply's sender field is no witness: Qt 6.8 leaves it
-        // empty.) The bus is asked, never told to start an Inkscape that is not running.
-        QDBusReply<QString> owner = bus.interface()->serviceOwner(QString::fromLatin1(kInkscapeBusName));
-        if (!owner.isValid() || owner.value().isEmpty())
-            return RunOutcome{RunOutcome::Status::NotRunning, {}};
-        m_inkscape = owner.value();
+    // Drops the call whose answer is awaited; its answer, should it come, is not looked at.
+    void Forget() {
+        if (m_pending != nullptr)
+            m_pending->deleteLater();
+        m_pending = nullptr;
+    }
 
+    // A check's reply that is neither an error nor what was asked for.
+    static RunOutcome Garbled() { return {RunOutcome::Status::Garbled, {}}; }
+
+    void OwnerFound(const QDBusMessage& reply) {
+        if (std::optional<RunOutcome> failure = BusFailure(reply)) {
+            Finish(std::move(*failure));
+            return;
+        }
+        if (reply.arguments().size() != 1 ||
+            reply.arguments().front().metaType() != QMetaType::fromType<QString>() ||
+            reply.arguments().front().toString().isEmpty()) {
+            Finish(Garbled());
+            return;
+        }
+        m_inkscape = reply.arguments().front().toString();
         // Activating an effect with no document window crashes Inkscape: a window must be there.
         QDBusMessage introspect = QDBusMessage::createMethodCall(
             m_inkscape, kWindows, "org.freedesktop.DBus.Introspectable", "Introspect");
         introspect.setAutoStartService(false);
-        QDBusMessage windows = bus.call(introspect, QDBus::Block, kCheckTimeoutMs);
-        if (std::optional<RunOutcome> failure = BusFailure(windows))
-            return failure;
-        if (windows.type() != QDBusMessage::ReplyMessage || windows.arguments().isEmpty())
-            return RunOutcome{RunOutcome::Status::NoAnswer, {}};
+        Ask(introspect, kCheckTimeoutMs, [this](const QDBusMessage& windows) { WindowsFound(windows); });
+    }
 
-        if (m_inkscape != m_hasRunner) {
-            QDBusMessage describe =
-                QDBusMessage::createMethodCall(m_inkscape, kInkscapeObject, kActionsInterface, "Describe");
-            describe << QString::fromLatin1(kRunnerAction);
-            QDBusMessage described = bus.call(describe, QDBus::Block, kCheckTimeoutMs);
+    void WindowsFound(const QDBusMessage& windows) {
+        if (std::optional<RunOutcome> failure = BusFailure(windows)) {
+            Finish(std::move(*failure));
+            return;
+        }
+        if (windows.arguments().size() != 1 ||
+            windows.arguments().front().metaType() != QMetaType::fromType<QString>()) {
+            Finish(Garbled());
+            return;
+        }
+        const bool hasWindow = windows.arguments().front().toString().contains(QLatin1String("<node name="));
+        // Whether an Inkscape has the runner is asked once for each Inkscape.
+        if (m_inkscape == m_hasRunner) {
+            RunnerFound(hasWindow);
+            return;
+        }
+        QDBusMessage describe =
+            QDBusMessage::createMethodCall(m_inkscape, kInkscapeObject, kActionsInterface, "Describe");
+        describe << QString::fromLatin1(kRunnerAction);
+        Ask(describe, kCheckTimeoutMs, [this, hasWindow](const QDBusMessage& described) {
             if (std::optional<RunOutcome> failure = BusFailure(described)) {
                 // Any other error: this Inkscape has no action of that name.
-                return failure->status == RunOutcome::Status::BusError
+                Finish(failure->status == RunOutcome::Status::BusError
                            ? RunOutcome{RunOutcome::Status::NeedsRestart, {}}
-                           : failure;
+                           : std::move(*failure));
+                return;
             }
             m_hasRunner = m_inkscape;
+            RunnerFound(hasWindow);
+        });
+    }
+
+    void RunnerFound(bool hasWindow) {
+        if (!hasWindow) {
+            Finish({RunOutcome::Status::NoDocument, {}});
+            return;
         }
-        if (!windows.arguments().front().toString().contains(QLatin1String("<node name=")))
-            return RunOutcome{RunOutcome::Status::NoDocument, {}};
-        return std::nullopt;
+        std::string why;
+        m_token = NewToken();
+        ::unlink((m_folder + kResult).c_str());
+        ::unlink((m_folder + kRunner).c_str());
+        if (!ReplaceFile(m_folder + kRequest, m_token + "\n" + std::to_string(::getpid()) + "\n" + m_script,
+                         &why)) {
+            Finish({RunOutcome::Status::NoRequest, why});
+            return;
+        }
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(m_inkscape, kInkscapeObject, kActionsInterface, "Activate");
+        call << QString::fromLatin1(kRunnerAction) << QVariantList() << QVariantMap();
+        // The reply comes when the script has ended, however long it runs: no time limit here; the
+        // palette offers to stop a long run.
+        m_activated = true;
+        Ask(call, std::numeric_limits<int>::max(), [this](const QDBusMessage& reply) { Ended(reply); });
     }
 
     void Ended(const QDBusMessage& reply) {
-        m_watcher.reset();
+        m_activated = false;
         m_stopTimer.reset();
         if (m_stopAsked) {
             Finish({RunOutcome::Status::Stopped, {}});
@@ -227,9 +283,11 @@ private:
     std::string m_problem; // why scripts cannot run in Inkscape at all, when they cannot
     std::string m_folder;  // the private runtime folder
     std::string m_token;
-    QString m_inkscape;  // the running Inkscape's unique name on the bus, as the last check found it
-    QString m_hasRunner; // the Inkscape known to have the runner, by that name
-    std::unique_ptr<QDBusPendingCallWatcher> m_watcher;
+    QString m_inkscape;       // the running Inkscape's unique name on the bus, as the last check found it
+    QString m_hasRunner;      // the Inkscape known to have the runner, by that name
+    std::string m_script;     // the script of the run in flight
+    bool m_activated = false; // the run was sent to Inkscape (the checks are done)
+    QDBusPendingCallWatcher* m_pending = nullptr; // the call whose answer is awaited
     std::unique_ptr<QTimer> m_stopTimer;
 };
 

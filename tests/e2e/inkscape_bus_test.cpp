@@ -47,15 +47,21 @@ public:
     std::atomic<bool> hasWindow{true};
     std::atomic<bool> hasRunner{true};
     std::atomic<Activation> activation{Activation::Ran};
+    std::atomic<bool> garbled{false}; // the window question is answered with a number
+    std::atomic<bool> hold{false};    // the window question is answered only when released
+    std::optional<QDBusMessage> held;
     std::string extensions; // where the runner's pointer to the palette's folder is
 
     QString introspect(const QString&) const override { return {}; }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         if (message.member() == QLatin1String("Introspect")) {
-            QString xml =
-                hasWindow ? QStringLiteral("<node><node name=\"1\"/></node>") : QStringLiteral("<node/>");
-            connection.send(message.createReply(xml));
+            if (hold) {
+                held = message;
+                m_connection = connection.name();
+                return true;
+            }
+            connection.send(AnswerWindows(message));
         } else if (message.member() == QLatin1String("Describe")) {
             connection.send(
                 hasRunner ? message.createReply(QVariant::fromValue(true))
@@ -69,7 +75,24 @@ public:
         return true;
     }
 
+    // Sends the answer held back (on the fake's thread).
+    void Release() {
+        hold = false;
+        if (held)
+            QDBusConnection(m_connection).send(AnswerWindows(*held));
+        held.reset();
+    }
+
 private:
+    QDBusMessage AnswerWindows(const QDBusMessage& message) const {
+        if (garbled)
+            return message.createReply(QVariant::fromValue(42));
+        return message.createReply(hasWindow ? QStringLiteral("<node><node name=\"1\"/></node>")
+                                             : QStringLiteral("<node/>"));
+    }
+
+    QString m_connection;
+
     void Activate(const QDBusMessage& message, const QDBusConnection& connection) {
         std::string folder = Slurp(extensions + "/korvane_run.folder");
         while (!folder.empty() && folder.back() == '\n')
@@ -198,6 +221,42 @@ TEST_F(InkscapeOnTheBus, EachAnswerMakesItsOutcome) {
     fake.hasRunner = true;
     fake.activation = Activation::LeavesTheBus;
     EXPECT_EQ(run(), (bridge::RunOutcome{Status::HostQuit, {}}));
+}
+
+// An Inkscape that is slow to answer holds nothing up: the run waits for its answer, on the event
+// loop, and can be stopped meanwhile, before anything was sent that could run.
+TEST_F(InkscapeOnTheBus, TheChecksWaitForInkscapeWithoutHoldingThePaletteUp) {
+    startInkscape();
+    fake.hold = true;
+    std::optional<bridge::RunOutcome> ended;
+    host->Start({"a.py", home.file("a.py", "import inkex\n")},
+                [&](bridge::RunOutcome outcome) { ended = std::move(outcome); });
+    // A palette that waited for the answer would still wait here, and give up after its time limit.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.held.has_value(); }, 2000));
+    QTest::qWait(500);
+    EXPECT_FALSE(ended.has_value());
+    QMetaObject::invokeMethod(
+        &worker, [this] { fake.Release(); }, Qt::BlockingQueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.has_value(); }, 5000));
+    EXPECT_EQ(*ended, (bridge::RunOutcome{Status::Ran, {}}));
+
+    ended.reset();
+    fake.hold = true;
+    host->Start({"a.py", home / "a.py"}, [&](bridge::RunOutcome outcome) { ended = std::move(outcome); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.held.has_value(); }, 5000));
+    host->Stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.has_value(); }, 5000));
+    EXPECT_EQ(*ended, (bridge::RunOutcome{Status::Stopped, {}}));
+    QMetaObject::invokeMethod(
+        &worker, [this] { fake.Release(); }, Qt::BlockingQueuedConnection);
+    QTest::qWait(100); // the late answer starts nothing
+    EXPECT_EQ(*ended, (bridge::RunOutcome{Status::Stopped, {}}));
+}
+
+TEST_F(InkscapeOnTheBus, AnAnswerThatIsNoAnswerIsNamedSo) {
+    startInkscape();
+    fake.garbled = true;
+    EXPECT_EQ(run(), (bridge::RunOutcome{Status::Garbled, {}}));
 }
 
 TEST_F(InkscapeOnTheBus, AnInkscapeWithoutTheRunnerIsToBeRestarted) {
