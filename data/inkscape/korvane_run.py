@@ -6,8 +6,8 @@
 # there "inkscape-request": a token, the palette's process id, and the script's absolute path (the
 # rest of the file, bytes as they are). The runner writes "inkscape-runner" there (the token and its
 # own process id, so that the palette can end a script that does not end) and, when the script has
-# ended, "inkscape-result": the token, "ok" or "failed", then what the script wrote on standard error
-# and its traceback. Nothing reaches Inkscape's own standard error: a word there would make Inkscape
+# ended, "inkscape-result": the token, "ok" or "failed", then the last part of what the script wrote
+# on standard error and its traceback. Nothing reaches Inkscape's own standard error: a word there would make Inkscape
 # show a dialog of its own and hold up the run until it is closed. The document the script writes
 # reaches Inkscape only when the script ended well.
 import io
@@ -19,6 +19,8 @@ import types
 
 POINTER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "korvane_run.folder")
 MOST_KEPT = 64 * 1024
+# How long what the script said is still read once the script has ended.
+READ_WAIT_S = 0.5
 
 
 def private_folder():
@@ -54,6 +56,30 @@ def write_result(folder, token, status, text):
     os.replace(partial, final)
 
 
+class Tail:
+    """The last `most` bytes read from a descriptor, however much comes."""
+
+    def __init__(self, most):
+        self.most = most
+        self.kept = b""
+        self.lock = threading.Lock()
+
+    def read_all(self, fd):
+        while True:
+            try:
+                chunk = os.read(fd, 1 << 16)
+            except InterruptedError:
+                continue
+            if not chunk:
+                return
+            with self.lock:
+                self.kept = (self.kept + chunk)[-self.most:]
+
+    def text(self):
+        with self.lock:
+            return self.kept
+
+
 def end_with_the_palette(pid):
     """A script must not outlive the palette that started it: Inkscape would stay frozen."""
     def watch():
@@ -78,16 +104,25 @@ def main():
     with os.fdopen(fd, "wb") as runner:
         runner.write(token + b"\n%d\n" % os.getpid())
 
+    # Inkscape's own pipes are kept where no process the script starts can inherit them, so that
+    # Inkscape hears the runner's end when the runner ends, whatever the script left running.
+    inkscape_out = os.dup(1)
+    os.set_inheritable(inkscape_out, False)
+    devnull = os.open(os.devnull, os.O_WRONLY)
+    os.dup2(devnull, 1)
     # The script's own standard error, and anything written on descriptor 2 below Python, is kept
-    # for the palette.
-    captured = os.path.join(folder, b"inkscape-stderr")
-    err_fd = os.open(captured, os.O_RDWR | os.O_CREAT | os.O_TRUNC | os.O_NOFOLLOW, 0o600)
-    os.dup2(err_fd, 2)
-    sys.stderr = io.TextIOWrapper(os.fdopen(os.dup(err_fd), "wb"), encoding="utf-8", errors="replace",
+    # for the palette: its last part only, in memory, so that a script that says much fills nothing.
+    said = Tail(MOST_KEPT)
+    read_end, write_end = os.pipe()
+    os.set_inheritable(read_end, False)
+    os.dup2(write_end, 2)
+    os.close(write_end)
+    reader = threading.Thread(target=said.read_all, args=(read_end,), daemon=True)
+    reader.start()
+    sys.stderr = io.TextIOWrapper(os.fdopen(os.dup(2), "wb"), encoding="utf-8", errors="replace",
                                   line_buffering=True)
     # The document the script writes goes to Inkscape only when the script ended well.
     document = io.BytesIO()
-    real_stdout = sys.stdout
     sys.stdout = io.TextIOWrapper(document, encoding="utf-8", write_through=True)
     script = os.fsdecode(path)
     # As if Python had been started on the script itself: its name first in argv, its folder first on
@@ -112,19 +147,15 @@ def main():
         traceback.print_exc()
     sys.stderr.flush()
     sys.stdout.flush()
-    sys.stdout = real_stdout
-    os.lseek(err_fd, 0, os.SEEK_SET)
-    text = b""
-    while True:
-        chunk = os.read(err_fd, 1 << 16)
-        if not chunk:
-            break
-        text = (text + chunk)[-MOST_KEPT:]
-    write_result(folder, token, status, text.decode("utf-8", "replace"))
+    # The pipe ends when no one holds its other end; a process the script left behind may hold it
+    # still, and what it says later is not waited for.
+    sys.stderr.close()
+    os.dup2(devnull, 2)
+    reader.join(READ_WAIT_S)
+    write_result(folder, token, status, said.text().decode("utf-8", "replace"))
     if status == "ok":
-        real_stdout.buffer.write(document.getvalue())
-        real_stdout.buffer.flush()
-
+        with os.fdopen(inkscape_out, "wb") as out:
+            out.write(document.getvalue())
 
 if __name__ == "__main__":
     try:

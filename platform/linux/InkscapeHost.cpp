@@ -115,6 +115,8 @@ private:
         if (!folder)
             return false;
         m_folder = *folder;
+        // What an earlier runner kept of a script's standard error, uncapped, in a file of its own.
+        ::unlink((m_folder + "/inkscape-stderr").c_str());
         std::string extensions = InkscapeExtensionsFolder();
         if (extensions.empty()) {
             *why = "there is no home folder for Inkscape's extensions";
