@@ -4,8 +4,8 @@
 #
 # The palette names its private runtime folder in korvane_run.folder beside this file, and writes
 # there "inkscape-request": a token, the palette's process id, and the script's absolute path (the
-# rest of the file, bytes as they are). The runner writes "inkscape-runner" there (the token and its
-# own process id, so that the palette can end a script that does not end) and, when the script has
+# rest of the file, bytes as they are). The runner writes "inkscape-runner" there (the token, its own
+# process id and start time, so that the palette can end a script that does not end) and, when the script has
 # ended, "inkscape-result": the token, "ok" or "failed", then the last part of what the script wrote
 # on standard error and its traceback. Nothing reaches Inkscape's own standard error: a word there would make Inkscape
 # show a dialog of its own and hold up the run until it is closed. The document the script writes
@@ -80,6 +80,13 @@ class Tail:
             return self.kept
 
 
+def start_time():
+    """When this process started, in clock ticks since boot (the 22nd field of /proc/self/stat)."""
+    with open("/proc/self/stat", "rb") as stat:
+        fields = stat.read().rsplit(b")", 1)[1].split()
+    return int(fields[19])
+
+
 def end_with_the_palette(pid):
     """A script must not outlive the palette that started it: Inkscape would stay frozen."""
     def watch():
@@ -98,11 +105,17 @@ def main():
     folder = private_folder()
     token, pid, path = read_request(folder)
     end_with_the_palette(pid)
-    # Who runs the request, so that the palette can end a script that does not end.
+    # Who runs the request, so that the palette can end a script that does not end: the process, when
+    # it started (a process id alone may be another process's by the time it is used), and the group
+    # it leads, in which the script's own processes start.
+    try:
+        os.setpgid(0, 0)
+    except OSError:
+        pass
     flags = os.O_WRONLY | os.O_CREAT | os.O_TRUNC | os.O_NOFOLLOW
     fd = os.open(os.path.join(folder, b"inkscape-runner"), flags, 0o600)
     with os.fdopen(fd, "wb") as runner:
-        runner.write(token + b"\n%d\n" % os.getpid())
+        runner.write(token + b"\n%d %d\n" % (os.getpid(), start_time()))
 
     # Inkscape's own pipes are kept where no process the script starts can inherit them, so that
     # Inkscape hears the runner's end when the runner ends, whatever the script left running.

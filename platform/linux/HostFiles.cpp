@@ -4,9 +4,12 @@
 #include "framework/FolderItem.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace korvane::bridge {
@@ -64,6 +67,47 @@ std::string LastLines(std::string_view text, int lines) {
     if (start < text.size() && text[start] == '\n')
         ++start;
     return std::string(text.substr(start));
+}
+
+std::optional<unsigned long long> ProcessStartTime(pid_t pid) {
+    std::optional<std::string> stat = ReadSmallFile("/proc/" + std::to_string(pid) + "/stat", 4096);
+    if (!stat)
+        return std::nullopt;
+    // "pid (name) state ppid …": the name may hold anything, spaces and parentheses too; the fields
+    // after its closing parenthesis are plain, and the start time is the 20th of them.
+    std::size_t close = stat->rfind(')');
+    if (close == std::string::npos)
+        return std::nullopt;
+    const char* at = stat->c_str() + close;
+    for (int field = 0; field < 20; ++field) {
+        at = std::strchr(at + 1, ' ');
+        if (at == nullptr)
+            return std::nullopt;
+    }
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long started = std::strtoull(at + 1, &end, 10);
+    if (end == at + 1 || errno != 0)
+        return std::nullopt;
+    return started;
+}
+
+bool EndProcessAndGroup(pid_t pid, unsigned long long started) {
+    if (pid <= 1)
+        return false;
+    int held = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (held < 0)
+        return false;
+    // Checked once the process is held: if it is the one meant now, the pidfd is that process.
+    std::optional<unsigned long long> now = ProcessStartTime(pid);
+    bool ended = false;
+    if (now && *now == started && ::syscall(SYS_pidfd_send_signal, held, 0, nullptr, 0) == 0) {
+        // While it lives its number is its group's, should it lead one, and no one else's.
+        ::kill(-pid, SIGKILL);
+        ended = ::syscall(SYS_pidfd_send_signal, held, SIGKILL, nullptr, 0) == 0 || errno == ESRCH;
+    }
+    ::close(held);
+    return ended;
 }
 
 } // namespace korvane::bridge

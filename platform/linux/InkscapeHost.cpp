@@ -21,6 +21,7 @@
 #include <iostream>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <unistd.h>
 
 namespace korvane::bridge {
@@ -262,15 +263,19 @@ private:
     }
 
     // Ends the runner of this run, once it has said who it is; until then, looks again shortly.
+    // The runner says who it is in its file: the run's token, its process id and when it started, so
+    // that a number taken again by another process since is never ended. It leads a process group of
+    // its own, which ends with it: what the script started goes too.
     void KillRunner() {
         std::optional<std::string> said = ReadSmallFile(m_folder + kRunner, 256);
         if (said) {
-            std::string_view text = *said;
-            std::string_view token = text.substr(0, text.find('\n'));
-            if (token == m_token) {
-                int pid = std::atoi(std::string(text.substr(token.size() + 1)).c_str());
-                if (pid > 1)
-                    ::kill(pid, SIGKILL);
+            std::istringstream text(*said);
+            std::string token;
+            long long pid = 0;
+            unsigned long long started = 0;
+            if (std::getline(text, token) && token == m_token) {
+                if (text >> pid >> started && pid > 1)
+                    EndProcessAndGroup(static_cast<pid_t>(pid), started);
                 return;
             }
         }
