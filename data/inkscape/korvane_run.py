@@ -2,7 +2,8 @@
 # Korvane's runner: Inkscape starts it as an effect on the current document; it runs the Python script
 # the Korvane palette left in its request file, as if Inkscape had started that script itself.
 #
-# The palette names its private runtime folder in korvane_run.folder beside this file, and writes
+# The palette names its private runtime folder in a pointer file beside this file (korvane_run.folder,
+# or the one its runner's description names: each palette's folder has a runner of its own), and writes
 # there "inkscape-request": a token, the palette's process id, and the script's absolute path (the
 # rest of the file, bytes as they are). The runner writes "inkscape-runner" there (the token, its own
 # process id and start time, so that the palette can end a script that does not end) and, when the script has
@@ -12,20 +13,38 @@
 # reaches Inkscape only when the script ended well.
 import io
 import os
+import re
 import stat
 import sys
 import threading
 import types
 
-POINTER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "korvane_run.folder")
+HERE = os.path.dirname(os.path.abspath(__file__))
+# The argument by which the palette's runner names its pointer file; it is the runner's, not the
+# script's, and is taken out of the arguments the script sees.
+POINTER_ARGUMENT = "--korvane_pointer="
+POINTER_NAME = re.compile(r"korvane_run(-[0-9a-f]{8})?\.folder")
+
+
+def take_pointer():
+    """The pointer file this runner was started for; korvane_run.folder when none is named."""
+    name = "korvane_run.folder"
+    for argument in list(sys.argv[1:]):
+        if argument.startswith(POINTER_ARGUMENT):
+            sys.argv.remove(argument)
+            named = argument[len(POINTER_ARGUMENT):]
+            if not POINTER_NAME.fullmatch(named):
+                raise OSError("not a runner's pointer")
+            name = named
+    return os.path.join(HERE, name)
 MOST_KEPT = 64 * 1024
 # How long what the script said is still read once the script has ended.
 READ_WAIT_S = 0.5
 
 
-def private_folder():
+def private_folder(pointer_file):
     """The palette's runtime folder, as the palette named it, if it is still this user's alone."""
-    with open(POINTER, "rb") as pointer:
+    with open(pointer_file, "rb") as pointer:
         folder = pointer.read(4096).rstrip(b"\n")
     info = os.lstat(folder)
     if not stat.S_ISDIR(info.st_mode) or info.st_uid != os.getuid() or info.st_mode & 0o077:
@@ -42,6 +61,8 @@ def read_request(folder):
         data = os.read(fd, 1 << 20)
     finally:
         os.close(fd)
+    # Taken: a later activation, from whatever palette, never runs it again.
+    os.unlink(os.path.join(folder, b"inkscape-request"))
     token, pid, path = data.split(b"\n", 2)
     return token, int(pid), path
 
@@ -102,7 +123,7 @@ def end_with_the_palette(pid):
 
 
 def main():
-    folder = private_folder()
+    folder = private_folder(take_pointer())
     token, pid, path = read_request(folder)
     end_with_the_palette(pid)
     # Who runs the request, so that the palette can end a script that does not end: the process, when

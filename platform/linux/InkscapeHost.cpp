@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <limits>
 #include <optional>
@@ -32,10 +34,8 @@ constexpr const char* kWindows = "/org/inkscape/Inkscape/window";
 constexpr const char* kRequest = "/inkscape-request";
 constexpr const char* kResult = "/inkscape-result";
 constexpr const char* kRunner = "/inkscape-runner";
-// The runner's files in the extensions folder, and the pointer to the runtime folder beside them.
-constexpr const char* kRunnerInx = "korvane_run.inx";
+// The runner's program in the extensions folder, shared by every palette's runner.
 constexpr const char* kRunnerPy = "korvane_run.py";
-constexpr const char* kRunnerPointer = "korvane_run.folder";
 // The checks before a run are answered at once by an idle Inkscape; a busy one is not waited for.
 constexpr int kCheckTimeoutMs = 3000;
 // What is kept of a result file: the status and the last part of what the script said.
@@ -116,6 +116,7 @@ private:
         if (!folder)
             return false;
         m_folder = *folder;
+        m_names = RunnerNamesFor(m_folder);
         // What an earlier runner kept of a script's standard error, uncapped, in a file of its own.
         ::unlink((m_folder + "/inkscape-stderr").c_str());
         std::string extensions = InkscapeExtensionsFolder();
@@ -124,9 +125,9 @@ private:
             return false;
         }
         return fw::MakeFolders(extensions, 0755, why) &&
-               ReplaceFile(extensions + "/" + kRunnerInx, embedded::kRunnerInx, why) &&
+               ReplaceFile(extensions + "/" + m_names.inx, RunnerInx(m_names), why) &&
                ReplaceFile(extensions + "/" + kRunnerPy, embedded::kRunnerPy, why) &&
-               ReplaceFile(extensions + "/" + kRunnerPointer, m_folder + "\n", why);
+               ReplaceFile(extensions + "/" + m_names.pointer, m_folder + "\n", why);
     }
 
     // Sends `call` and runs `then` with its answer on the event loop, unless the run was stopped or
@@ -195,7 +196,7 @@ private:
         }
         QDBusMessage describe =
             QDBusMessage::createMethodCall(m_inkscape, kInkscapeObject, kActionsInterface, "Describe");
-        describe << QString::fromLatin1(kRunnerAction);
+        describe << QString::fromStdString(m_names.action);
         Ask(describe, kCheckTimeoutMs, [this, hasWindow](const QDBusMessage& described) {
             if (std::optional<RunOutcome> failure = BusFailure(described)) {
                 // Any other error: this Inkscape has no action of that name.
@@ -225,7 +226,7 @@ private:
         }
         QDBusMessage call =
             QDBusMessage::createMethodCall(m_inkscape, kInkscapeObject, kActionsInterface, "Activate");
-        call << QString::fromLatin1(kRunnerAction) << QVariantList() << QVariantMap();
+        call << QString::fromStdString(m_names.action) << QVariantList() << QVariantMap();
         // The reply comes when the script has ended, however long it runs: no time limit here; the
         // palette offers to stop a long run.
         m_activated = true;
@@ -289,6 +290,7 @@ private:
 
     std::string m_problem; // why scripts cannot run in Inkscape at all, when they cannot
     std::string m_folder;  // the private runtime folder
+    RunnerNames m_names;   // the runner of that folder
     std::string m_token;
     QString m_inkscape;       // the running Inkscape's unique name on the bus, as the last check found it
     QString m_hasRunner;      // the Inkscape known to have the runner, by that name
@@ -299,6 +301,36 @@ private:
 };
 
 } // namespace
+
+RunnerNames RunnerNamesFor(const std::string& folder) {
+    RunnerNames names{"korvane_run.inx", "korvane_run.folder", "io.github.korvane.run", {}};
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || folder != std::string(runtime) + "/korvane") {
+        // FNV-1a of the folder's path: the same folder gets the same runner at every start.
+        std::uint32_t hash = 2166136261u;
+        for (unsigned char c : folder)
+            hash = (hash ^ c) * 16777619u;
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "-%08x", hash);
+        names.inx = std::string("korvane_run") + suffix + ".inx";
+        names.pointer = std::string("korvane_run") + suffix + ".folder";
+        names.id += suffix;
+    }
+    names.action = names.id + ".noprefs";
+    return names;
+}
+
+std::string RunnerInx(const RunnerNames& names) {
+    std::string inx(embedded::kRunnerInx);
+    auto replace = [&inx](std::string_view from, const std::string& to) {
+        std::size_t at = inx.find(from);
+        if (at != std::string::npos)
+            inx.replace(at, from.size(), to);
+    };
+    replace("<id>io.github.korvane.run</id>", "<id>" + names.id + "</id>");
+    replace(">korvane_run.folder</param>", ">" + names.pointer + "</param>");
+    return inx;
+}
 
 std::string InkscapeExtensionsFolder() {
     fw::FolderItemRef preferences = fw::PreferencesFolder();

@@ -25,6 +25,18 @@ std::string InkscapeExtensionsFolder();
 
 inline constexpr const char* kInkscapeBusName = "org.inkscape.Inkscape";
 inline constexpr const char* kInkscapeObject = "/org/inkscape/Inkscape";
-inline constexpr const char* kRunnerAction = "io.github.korvane.run.noprefs";
+// The runner of the palette whose private folder is `folder`: its files in the extensions folder and
+// its action. Each private folder has a runner of its own, so that two palettes of one user (one
+// started without XDG_RUNTIME_DIR, say) never run each other's requests; the one in
+// $XDG_RUNTIME_DIR/korvane, where a palette's folder normally is, keeps the plain names.
+struct RunnerNames {
+    std::string inx;     // "korvane_run.inx", "korvane_run-1a2b3c4d.inx"
+    std::string pointer; // the file naming the folder: "korvane_run.folder", …
+    std::string id;      // the extension's id: "io.github.korvane.run", …
+    std::string action;  // what the palette activates: the id followed by ".noprefs"
+};
+RunnerNames RunnerNamesFor(const std::string& folder);
+// The runner's description for those names, from the one that comes with the program.
+std::string RunnerInx(const RunnerNames& names);
 
 } // namespace korvane::bridge

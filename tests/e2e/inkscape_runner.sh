@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Korvane's Inkscape runner on its own, started as Inkscape starts an effect, with its standard output
 # read to its end as Inkscape reads it: a script that says a great deal fills nothing (only the last
-# part of what it said is kept, in memory), and a process the script leaves running holds neither the
-# runner's end nor Inkscape's pipe.
+# part of what it said is kept, in memory), a process the script leaves running holds neither the
+# runner's end nor Inkscape's pipe, and a palette's runner reads only that palette's folder.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 runner="$(dirname "$0")/../../data/inkscape/korvane_run.py"
@@ -61,4 +61,29 @@ PY
 run_script "$E2E_TMP/good.py"
 head -n 2 "$folder/inkscape-result" | tr '\n' ' ' | grep -qx 'token-1 ok ' || fail "not a run that ended well"
 grep -q "changed" "$E2E_TMP/doc" || fail "the document did not reach Inkscape"
+# The request was taken: activated again, the runner runs nothing.
+rm "$folder/inkscape-result"
+python3 "$ext/korvane_run.py" "$E2E_TMP/input.svg" < /dev/null > "$E2E_TMP/doc"
+[ ! -e "$folder/inkscape-result" ] && [ ! -s "$E2E_TMP/doc" ] || fail "a request ran twice"
+# A second palette's runner, named by its description's argument, reads its own folder only, and the
+# argument does not reach the script.
+other="$E2E_TMP/other-runtime"
+mkdir -m 700 "$other"
+printf '%s\n' "$other" > "$ext/korvane_run-0badc0de.folder"
+cat > "$E2E_TMP/args.py" <<PY
+import sys
+open("$E2E_TMP/args", "w").write(repr(sys.argv[1:]))
+PY
+rm -f "$folder/inkscape-result"
+printf 'token-2\n%s\n%s' "$$" "$E2E_TMP/args.py" > "$other/inkscape-request"
+printf 'token-1\n%s\n%s' "$$" "$E2E_TMP/args.py" > "$folder/inkscape-request"
+python3 "$ext/korvane_run.py" --korvane_pointer=korvane_run-0badc0de.folder "$E2E_TMP/input.svg" \
+    < /dev/null > /dev/null
+head -n 2 "$other/inkscape-result" | tr '\n' ' ' | grep -qx 'token-2 ok ' || fail "the second runner did not run its own request"
+[ ! -e "$folder/inkscape-result" ] || fail "the second runner ran the first palette's request"
+[ "$(cat "$E2E_TMP/args")" = "['$E2E_TMP/input.svg']" ] || fail "the script saw $(cat "$E2E_TMP/args")"
+# A pointer that is not a runner's is refused: nothing runs.
+rm -f "$other/inkscape-result"
+python3 "$ext/korvane_run.py" --korvane_pointer=../../etc/passwd "$E2E_TMP/input.svg" < /dev/null > /dev/null
+[ ! -e "$other/inkscape-result" ] && [ ! -e "$folder/inkscape-result" ] || fail "a stray pointer was followed"
 echo ok
