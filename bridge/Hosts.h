@@ -18,22 +18,23 @@ namespace korvane::bridge {
 // How a run in a host ended, or why it never began.
 struct RunOutcome {
     enum class Status {
-        Ran,          // the script ran and ended well
-        NotRunning,   // the host is not running, found before the run was sent
-        Absent,       // the run was sent, and no host was there to take it
-        NeedsRestart, // the host runs, but started before Korvane made it ready
-        NoDocument,   // the host has nothing open to run the script on
-        Failed,       // the script raised or aborted; `detail`: its last lines
-        Unfinished,   // the script did not reach its end, and said nothing
-        Stopped,      // ended from the palette
-        NoAnswer,     // the host did not answer in time
-        Garbled,      // the host answered with something that is no answer to what it was asked
-        Refused,      // the host would not run it; `detail`: the host's own words, when it gave any
-        HostQuit,     // the host ended during the run
-        BusError,     // the connection to the host failed; `detail`: the bus's own text
-        NotPassable,  // the file's path cannot be handed to this host
-        NotReady,     // Korvane's side of the host could not be made ready; `detail`: the system's text
-        NoRequest,    // the run's request could not be written; `detail`: the system's text
+        Ran,               // the script ran and ended well
+        NotRunning,        // the host is not running, found before the run was sent
+        Absent,            // the run was sent, and no host was there to take it
+        NeedsRestart,      // the host runs, but started before Korvane made it ready
+        NoDocument,        // the host has nothing open to run the script on
+        Failed,            // the script raised or aborted; `detail`: its last lines
+        Unfinished,        // the script did not reach its end, and said nothing
+        Stopped,           // ended from the palette
+        StoppedUnanswered, // ended from the palette, and the host has not answered since
+        NoAnswer,          // the host did not answer in time
+        Garbled,           // the host answered with something that is no answer to what it was asked
+        Refused,           // the host would not run it; `detail`: the host's own words, when it gave any
+        HostQuit,          // the host ended during the run
+        BusError,          // the connection to the host failed; `detail`: the bus's own text
+        NotPassable,       // the file's path cannot be handed to this host
+        NotReady,          // Korvane's side of the host could not be made ready; `detail`: the system's text
+        NoRequest,         // the run's request could not be written; `detail`: the system's text
     };
     Status status = Status::Ran;
     std::string detail;

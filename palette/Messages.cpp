@@ -92,6 +92,9 @@ std::string OfRun(const bridge::RunOutcome& outcome, std::string_view script, st
         return NotRun(script, Concat({host, "がスクリプトを最後まで実行しませんでした。"}));
     case Status::NoAnswer:
         return NotRun(script, Concat({host, "から応答がありませんでした。"}));
+    case Status::StoppedUnanswered:
+        return Concat({Quoted(script), "を停止しましたが、", host, "から応答がありません。", host,
+                       "が止まっていないか確かめてください。"});
     case Status::Garbled:
         return NotRun(script, Concat({host, "の応答を読み取れませんでした。"}));
     case Status::Refused:
@@ -110,6 +113,10 @@ std::string OfRun(const bridge::RunOutcome& outcome, std::string_view script, st
         return NotRun(script, "実行の依頼を書けませんでした。", detail);
     }
     return {};
+}
+
+std::string RunsDropped(std::size_t count) {
+    return Concat({"待っていたスクリプト", std::to_string(count), "件も実行されませんでした。"});
 }
 
 std::string StillRunning(std::string_view script, std::string_view host, bridge::AfterStop after) {

@@ -69,6 +69,8 @@ std::string ShortcutNotOnKeyboard(std::string_view keys);
 // it was stopped). A first line says the script did not run where the host could not run it; the
 // host's or the system's own text, when there is one, follows on a line of its own.
 std::string OfRun(const bridge::RunOutcome& outcome, std::string_view script, std::string_view host);
+// Said after what ended a run when the runs that waited for the same host were dropped with it.
+std::string RunsDropped(std::size_t count);
 // The offer to stop a run that goes on long, and its two buttons.
 std::string StillRunning(std::string_view script, std::string_view host, bridge::AfterStop after);
 inline constexpr const char* kStop = "停止";

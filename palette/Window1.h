@@ -203,8 +203,10 @@ private:
     void StartNextRun(bridge::Host& host);
     void RunEnded(bridge::Host& host, const bridge::RunOutcome& outcome);
     void AskToStopRun(bridge::Host& host);
-    // Tells the user how a run in `host` ended, where there is something to tell.
-    void TellRunOutcome(bridge::Host& host, const std::string& name, const bridge::RunOutcome& outcome);
+    // Tells the user how a run in `host` ended, where there is something to tell, and how many runs
+    // that waited for it were dropped with it.
+    void TellRunOutcome(bridge::Host& host, const std::string& name, const bridge::RunOutcome& outcome,
+                        std::size_t dropped);
     // A message about a run in `host`: as my_msgbox, but the host that ran it comes forward after.
     void HostMsgBox(bridge::Host& host, const std::string& text);
     // The host comes forward; one that is not running is to be started, which the user is told.

@@ -112,17 +112,26 @@ void Window1::RunEnded(bridge::Host& host, const bridge::RunOutcome& outcome) {
                   << static_cast<int>(outcome.status) << " " << took.count() << " ms" << std::endl;
     }
     using Status = bridge::RunOutcome::Status;
-    // What stands in the host's way stands in the way of the runs waiting for it too: one message.
-    if (outcome.status != Status::Ran && outcome.status != Status::Failed)
+    // What stands in the host's way stands in the way of the runs waiting for it too: one message,
+    // which counts them. (A stop dropped the runs that waited then, as its box said; those asked since
+    // go on.)
+    std::size_t dropped = 0;
+    if (outcome.status != Status::Ran && outcome.status != Status::Failed &&
+        outcome.status != Status::Stopped && outcome.status != Status::StoppedUnanswered) {
+        dropped = runs.waiting.size();
         runs.waiting.clear();
-    TellRunOutcome(host, run.script.name, outcome);
+    }
+    TellRunOutcome(host, run.script.name, outcome, dropped);
     StartNextRun(host);
 }
 
-void Window1::TellRunOutcome(bridge::Host& host, const std::string& name, const bridge::RunOutcome& outcome) {
-    const std::string text = messages::OfRun(outcome, name, host.Name());
+void Window1::TellRunOutcome(bridge::Host& host, const std::string& name, const bridge::RunOutcome& outcome,
+                             std::size_t dropped) {
+    std::string text = messages::OfRun(outcome, name, host.Name());
     if (text.empty())
         return; // a script that ran says nothing, nor one the user stopped
+    if (dropped > 0)
+        text += "\n" + messages::RunsDropped(dropped);
     if (outcome.status == bridge::RunOutcome::Status::NotRunning) {
         // Nothing to bring forward: the message is the call to start the host.
         m_home.Bridge().Call("acctivemyapp");

@@ -41,8 +41,11 @@ std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t mo
 bool ReplaceFile(const std::string& path, std::string_view text, std::string* why) {
     if (std::optional<std::string> old = ReadSmallFile(path, text.size() + 1); old && *old == text)
         return true;
-    std::string partial = path + ".part";
-    int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // The new text goes to a file of a name made now (".<name>.XXXXXX" beside it), never to a name
+    // given beforehand: whatever of the user's lies beside the file is neither opened nor removed.
+    std::size_t slash = path.rfind('/');
+    std::string partial = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".XXXXXX";
+    int fd = ::mkostemp(partial.data(), O_CLOEXEC);
     bool ok = fd >= 0 && fw::WriteAll(fd, text);
     if (fd >= 0 && ::close(fd) != 0)
         ok = false;
@@ -51,7 +54,8 @@ bool ReplaceFile(const std::string& path, std::string_view text, std::string* wh
     if (!ok) {
         if (why)
             *why = path + ": " + std::strerror(errno);
-        ::unlink(partial.c_str());
+        if (fd >= 0)
+            ::unlink(partial.c_str());
     }
     return ok;
 }

@@ -42,6 +42,8 @@ constexpr int kCheckTimeoutMs = 3000;
 constexpr std::size_t kMostResult = 128 * 1024;
 // While a stop is asked for and the runner has not yet said who it is, it is looked for this often.
 constexpr int kStopRetryMs = 100;
+// Once the runner is ended Inkscape answers at once; one that does not within this long hangs.
+constexpr int kStopAnswerWaitMs = 5000;
 
 // Inkscape's main window's class is "Inkscape"; a native Wayland window's app id is its bus name.
 constexpr std::string_view kFront[] = {"Inkscape", kInkscapeBusName};
@@ -107,7 +109,29 @@ public:
             Finish({RunOutcome::Status::Stopped, {}});
             return;
         }
+        // A request the runner has not taken yet is taken back: it never runs, and the run is over,
+        // however long Inkscape takes to come to it. (Whichever of the two removes the request first
+        // has it.)
+        if (::unlink((m_folder + kRequest).c_str()) == 0) {
+            m_activated = false;
+            Finish({RunOutcome::Status::Stopped, {}});
+            return;
+        }
         KillRunner();
+        // An Inkscape that does not answer once its runner has ended (it hangs) is said so, rather
+        // than the stop waiting on it for good.
+        m_stopWait = std::make_unique<QTimer>();
+        m_stopWait->setSingleShot(true);
+        QObject::connect(m_stopWait.get(), &QTimer::timeout, &m_context, [this] {
+            fw::Dispatch("Inkscape silent after a stop", [this] {
+                if (!m_running || !m_activated)
+                    return;
+                m_activated = false;
+                m_stopTimer.reset();
+                Finish({RunOutcome::Status::StoppedUnanswered, {}});
+            });
+        });
+        m_stopWait->start(kStopAnswerWaitMs);
     }
 
 private:
@@ -236,6 +260,7 @@ private:
     void Ended(const QDBusMessage& reply) {
         m_activated = false;
         m_stopTimer.reset();
+        m_stopWait.reset();
         if (m_stopAsked) {
             Finish({RunOutcome::Status::Stopped, {}});
             return;
@@ -298,6 +323,7 @@ private:
     bool m_activated = false; // the run was sent to Inkscape (the checks are done)
     QDBusPendingCallWatcher* m_pending = nullptr; // the call whose answer is awaited
     std::unique_ptr<QTimer> m_stopTimer;
+    std::unique_ptr<QTimer> m_stopWait; // how long Inkscape may take to answer once its runner ended
 };
 
 } // namespace

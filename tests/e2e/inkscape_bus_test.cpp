@@ -4,6 +4,7 @@
 // palette's private folder.
 #include "bridge/Hosts.h"
 #include "platform/linux/DesktopHost.h"
+#include "platform/linux/HostFiles.h"
 #include "platform/linux/InkscapeHost.h"
 #include "tests/support/TempDir.h"
 
@@ -15,11 +16,15 @@
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace korvane::test {
 namespace {
@@ -40,6 +45,8 @@ enum class Activation {
     Error,        // Inkscape answers the activation with an error of its own
     LeavesTheBus, // Inkscape goes away during the run
     NeverRan,     // Inkscape answers, but the runner left no result
+    Hangs,        // Inkscape never comes to the run: no runner, no answer
+    HangsInRun,   // the runner (`runner`) took the request, and Inkscape never answers
 };
 
 class FakeInkscape : public QDBusVirtualObject {
@@ -51,6 +58,7 @@ public:
     std::atomic<bool> hold{false};    // the window question is answered only when released
     std::optional<QDBusMessage> held;
     std::string extensions; // where the runner's pointer to the palette's folder is
+    pid_t runner = 0;       // the runner that HangsInRun names
 
     QString introspect(const QString&) const override { return {}; }
 
@@ -121,6 +129,14 @@ private:
             break;
         case Activation::NeverRan:
             connection.send(message.createReply());
+            break;
+        case Activation::Hangs:
+            break;
+        case Activation::HangsInRun:
+            std::remove((folder + "/inkscape-request").c_str());
+            std::ofstream(folder + "/inkscape-runner")
+                << token << "\n"
+                << runner << " " << *bridge::ProcessStartTime(runner) << "\n";
             break;
         }
     }
@@ -251,6 +267,46 @@ TEST_F(InkscapeOnTheBus, TheChecksWaitForInkscapeWithoutHoldingThePaletteUp) {
         &worker, [this] { fake.Release(); }, Qt::BlockingQueuedConnection);
     QTest::qWait(100); // the late answer starts nothing
     EXPECT_EQ(*ended, (bridge::RunOutcome{Status::Stopped, {}}));
+}
+
+// Stopped while Inkscape hangs: a request not yet taken is taken back and the run is over at once; a
+// runner that took it is ended, and the silence of Inkscape after that is said.
+TEST_F(InkscapeOnTheBus, AStopWhileInkscapeHangsEndsTheRunAndSaysSo) {
+    startInkscape();
+    std::optional<bridge::RunOutcome> ended;
+    auto start = [&] {
+        ended.reset();
+        host->Start({"a.py", home.file("a.py", "import inkex\n")},
+                    [&](bridge::RunOutcome outcome) { ended = std::move(outcome); });
+    };
+    fake.activation = Activation::Hangs;
+    start();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return std::filesystem::exists(home / "runtime/korvane/inkscape-request"); }));
+    QTest::qWait(200); // the activation is with Inkscape
+    host->Stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.has_value(); }, 2000));
+    EXPECT_EQ(*ended, (bridge::RunOutcome{Status::Stopped, {}}));
+    EXPECT_FALSE(std::filesystem::exists(home / "runtime/korvane/inkscape-request")) << "it would run later";
+
+    pid_t runner = ::fork();
+    ASSERT_GE(runner, 0);
+    if (runner == 0) {
+        ::setpgid(0, 0);
+        ::execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    fake.runner = runner;
+    fake.activation = Activation::HangsInRun;
+    start();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return std::filesystem::exists(home / "runtime/korvane/inkscape-runner"); }));
+    host->Stop();
+    int status = 0;
+    EXPECT_EQ(::waitpid(runner, &status, 0), runner);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the runner was not ended";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.has_value(); }, 10000));
+    EXPECT_EQ(*ended, (bridge::RunOutcome{Status::StoppedUnanswered, {}}));
 }
 
 TEST_F(InkscapeOnTheBus, AnAnswerThatIsNoAnswerIsNamedSo) {

@@ -53,6 +53,7 @@ struct World {
         std::function<void(bridge::RunOutcome)> done;
     };
     std::deque<HostRun> hostRuns;
+    bool stopEndsAtOnce = true; // a host told to stop ends its run before Stop returns
     bool hostHasWindow = true;
     std::function<void(int)> asideChosen;
 
@@ -149,6 +150,8 @@ public:
     }
     void Stop() override {
         m_world.journal.push_back(m_profile.journalName + " stop");
+        if (!m_world.stopEndsAtOnce)
+            return;
         auto run = std::find_if(m_world.hostRuns.begin(), m_world.hostRuns.end(),
                                 [&](const World::HostRun& r) { return r.host == m_profile.journalName; });
         if (run != m_world.hostRuns.end()) {

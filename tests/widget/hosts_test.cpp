@@ -133,8 +133,15 @@ TEST(HostRuns, EachEndIsToldAndWhatBlocksTheHostDropsTheRunsWaitingForIt) {
         EndHostRun(p.fixture.world, c.outcome);
         std::vector<std::string> expected{"inkscape run " + (p.scripts / "a.py")};
         expected.insert(expected.end(), c.told.begin(), c.told.end());
-        if (c.nextRuns)
+        if (c.nextRuns) {
             expected.push_back("inkscape run " + (p.scripts / "b.py"));
+        } else {
+            // The message says that the run waiting for the host goes too.
+            auto message = std::find_if(expected.begin(), expected.end(),
+                                        [](const std::string& line) { return line.starts_with("msgbox "); });
+            ASSERT_NE(message, expected.end());
+            *message += "\n待っていたスクリプト1件も実行されませんでした。";
+        }
         EXPECT_EQ(p.journal(), expected);
         EXPECT_EQ(p.fixture.world.hostRuns.size(), c.nextRuns ? 1u : 0u);
     }
@@ -153,7 +160,10 @@ TEST(HostRuns, EachHostHasItsOwnTurnAndWhatBlocksOneDropsOnlyItsOwnRuns) {
     // Inkscape went away: its waiting run goes with one message; GIMP's waiting run goes on.
     p.fixture.clearJournal();
     EndHostRun(p.fixture.world, {Status::NotRunning, {}}, "inkscape");
-    EXPECT_EQ(p.journal(), (std::vector<std::string>{"acctivemyapp", "msgbox Inkscapeを起動してください。"}));
+    EXPECT_EQ(p.journal(),
+              (std::vector<std::string>{
+                  "acctivemyapp",
+                  "msgbox Inkscapeを起動してください。\n待っていたスクリプト1件も実行されませんでした。"}));
     p.fixture.clearJournal();
     EndHostRun(p.fixture.world, {Status::Ran, {}}, "gimp");
     EXPECT_EQ(p.journal(), std::vector<std::string>{"gimp run " + d});
@@ -197,6 +207,22 @@ TEST(HostRuns, ALongRunCanBeStoppedOrWaitedFor) {
     EXPECT_TRUE(p.fixture.world.hostRuns.empty());
     QTest::qWait(60);
     EXPECT_EQ(offered(), 2) << "an offer for a run that has ended";
+}
+
+// A stop drops the runs that waited when it was asked, as its box says; a run asked while the host
+// is still ending the stopped one waits for it and then runs.
+TEST(HostRuns, ARunAskedWhileAStopIsUnderWayRunsAfterIt) {
+    HostPalette p;
+    p.w->LongRunMs = 20;
+    p.fixture.world.stopEndsAtOnce = false;
+    p.doubleClick(0);
+    p.doubleClick(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.fixture.world.asideChosen != nullptr; }, 2000));
+    p.fixture.world.asideChosen(0);
+    p.doubleClick(0); // asked after 停止, before the host has ended the run
+    p.fixture.clearJournal();
+    EndHostRun(p.fixture.world, {Status::Stopped, {}});
+    EXPECT_EQ(p.journal(), std::vector<std::string>{"inkscape run " + (p.scripts / "a.py")});
 }
 
 TEST(HostRuns, ARunThatEndsWhileTheStopOfferIsUpTakesTheOfferAway) {

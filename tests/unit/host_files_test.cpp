@@ -1,5 +1,6 @@
-// Ending a host's runner: only the process that started at the time it said, with its group, never
-// whatever process has its number now.
+// The files and processes the palette shares with a host: a file replaced without touching what of
+// the user's lies beside it; a runner ended only as the process that started at the time it said,
+// with its group, never whatever process has its number now.
 #include "platform/linux/HostFiles.h"
 #include "tests/support/TempDir.h"
 
@@ -27,6 +28,30 @@ bool EndsSoon(pid_t pid) {
     for (int i = 0; i < 200 && Runs(pid); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return !Runs(pid);
+}
+
+TEST(ReplaceFile, ReplacesTheFileAloneLeavingWhatLiesBesideItAndWhatALinkLedTo) {
+    TempDir dir;
+    const std::string target = dir.file("bashrc", "the user's own\n");
+    const std::string file = dir / "korvane_run.py";
+    // What the user has at the names a writer might have used for its new text.
+    std::filesystem::create_symlink(target, file + ".part");
+    std::filesystem::create_symlink(target, file); // the file itself a link: replaced, not followed
+    std::string why;
+    ASSERT_TRUE(bridge::ReplaceFile(file, "print('runner')\n", &why)) << why;
+    EXPECT_FALSE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(bridge::ReadSmallFile(file, 1024), "print('runner')\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(file + ".part"));
+    EXPECT_EQ(bridge::ReadSmallFile(target, 1024), "the user's own\n");
+    // Nothing else is left beside them.
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        ++entries;
+    EXPECT_EQ(entries, 3);
+    // A folder in the file's place is refused, and said.
+    const std::string folder = dir.folder("korvane_run.inx");
+    EXPECT_FALSE(bridge::ReplaceFile(folder, "x", &why));
+    EXPECT_NE(why.find("korvane_run.inx"), std::string::npos) << why;
 }
 
 TEST(EndProcessAndGroup, EndsOnlyTheProcessThatStartedThenAndTheGroupItLeads) {
