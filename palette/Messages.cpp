@@ -38,6 +38,14 @@ std::string StartHost(std::string_view host) {
     return Concat({host, "を起動してください。"});
 }
 
+std::string FirstFolderUnusable(std::string_view path, std::string_view why) {
+    std::string text = Concat({"スクリプトフォルダ", path, "を用意できませんでした。「", kChooseFolderButton,
+                               "」でフォルダを選んでください。"});
+    if (!why.empty())
+        text += Concat({"\n", why});
+    return text;
+}
+
 fw::SelectFolderDialog::Words FolderDialogWords() {
     fw::SelectFolderDialog::Words words;
     words.lookIn = "場所:";

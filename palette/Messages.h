@@ -34,6 +34,9 @@ std::string NotFound(std::string_view name);
 // The host is to be started: after a message, and when a run finds it not running.
 std::string StartHost(std::string_view host);
 
+// The first-start folder could not be made (or something that is no folder is in its place).
+std::string FirstFolderUnusable(std::string_view path, std::string_view why);
+
 // The folder chooser.
 inline constexpr const char* kChooseAction = "選択";
 inline constexpr const char* kChooseTitle = "スクリプトフォルダ指定";

@@ -19,12 +19,16 @@ void Window1::MakeFirstStartFolder() {
     if (!first || !gMyScriptFolder || gMyScriptFolder->AbsolutePath() != first->AbsolutePath())
         return;
     std::string why;
-    if (!settings::MakeFirstStartFolder(*first, &why))
-        std::cerr << "korvane: the script folder " << first->AbsolutePath()
-                  << " could not be made whole: " << why << std::endl;
-    // A folder that could not be made is no script folder: nothing is listed, and none is stored.
-    if (!first->Exists())
-        gMyScriptFolder = nullptr;
+    if (settings::MakeFirstStartFolder(*first, &why))
+        return;
+    std::cerr << "korvane: the script folder " << first->AbsolutePath() << " could not be made whole: " << why
+              << std::endl;
+    // What is not a folder is no script folder: nothing is listed, none is stored, and the user is
+    // told where to go from here. A folder with some of its examples missing is listed as it is.
+    if (first->Exists() && first->Directory())
+        return;
+    gMyScriptFolder = nullptr;
+    my_msgbox(messages::FirstFolderUnusable(first->AbsolutePath(), why));
 }
 
 void Window1::RunInHost(bridge::Host& host, const fw::FolderItem& item, const std::string& name) {

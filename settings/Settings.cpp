@@ -37,8 +37,9 @@ fw::FolderItemRef DefaultScriptFolder(std::string_view version) {
 }
 
 fw::FolderItemRef FirstStartFolder() {
+    // A data folder that is no folder (XDG_DATA_HOME naming a file) leaves no place for one.
     fw::FolderItemRef data = fw::DataFolder();
-    if (!data)
+    if (!data || (data->Exists() && !data->Directory()))
         return nullptr;
     return fw::Need(fw::Need(data).Child("korvane")).Child("scripts");
 }
@@ -64,8 +65,15 @@ bool WriteNewFile(const std::string& path, std::string_view text) {
 bool MakeFirstStartFolder(const fw::FolderItem& folder, std::string* why) {
     const std::string path = folder.AbsolutePath();
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0)
-        return true; // the user's folder from now on: nothing in it is ours to add or replace
+    if (::lstat(path.c_str(), &info) == 0) {
+        // The user's from now on: nothing in it is ours to add or replace. Something that is no
+        // folder (a file, a link that leads nowhere) is no script folder either.
+        if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            return true;
+        if (why != nullptr)
+            *why = path + ": not a folder";
+        return false;
+    }
     if (!fw::MakeFolders(path, 0755, why))
         return false;
     const Example examples[] = {

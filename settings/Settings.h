@@ -40,7 +40,8 @@ fw::FolderItemRef LocateSettingsFile();
 fw::FolderItemRef DefaultScriptFolder(std::string_view version);
 
 // The script folder where the host's table gives none: "korvane/scripts" in the user's data folder
-// ($XDG_DATA_HOME, else ~/.local/share); nullptr when there is no home to put it in. Not made.
+// ($XDG_DATA_HOME, else ~/.local/share); nullptr when there is no home to put it in, or the data
+// folder is something else than a folder. Not made.
 fw::FolderItemRef FirstStartFolder();
 
 // Makes `folder` (and what is missing above it) when it does not exist, and puts one small example

@@ -5,6 +5,8 @@
 
 #include <QTest>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace korvane::test {
@@ -284,6 +286,43 @@ TEST(FirstStart, WithoutAFolderFromTheHostTheDataFolderGetsOneWithExamples) {
     EXPECT_FALSE(std::filesystem::exists(folder + "/円を描く.py"));
     EXPECT_EQ(again.LB1->Cell(0, 0), "こんにちは.jsx");
     again.Close();
+}
+
+// Something that is no folder where the first-start folder goes: the user is told, once, nothing is
+// listed, and no path is stored for the next start.
+TEST(FirstStart, WhatIsNoFolderInItsPlaceIsNeverTheScriptFolder) {
+    struct Case {
+        const char* what;
+        std::function<void(TempDir&)> make;
+    } cases[] = {
+        {"a file", [](TempDir& data) { data.file("korvane/scripts", "not a folder"); }},
+        {"a link that leads nowhere",
+         [](TempDir& data) {
+             data.folder("korvane");
+             std::filesystem::create_symlink(data / "gone", data / "korvane/scripts");
+         }},
+        {"a file in the way of its parent", [](TempDir& data) { data.file("korvane", "not a folder"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PaletteFixture fixture;
+        fixture.useDataFolder();
+        c.make(fixture.data);
+        Window1& w = fixture.open();
+        EXPECT_FALSE(w.gMyScriptFolder);
+        const std::string expected =
+            "msgbox スクリプトフォルダ" + (fixture.data / "korvane/scripts") +
+            "を用意できませんでした。「スクリプトフォルダ選択」でフォルダを選んでください。";
+        EXPECT_EQ(std::count_if(fixture.world.journal.begin(), fixture.world.journal.end(),
+                                [&](const std::string& line) { return line.starts_with(expected); }),
+                  1);
+        w.Close();
+        std::ifstream settings(fixture.settingsPath());
+        std::string line, fifth;
+        for (int i = 0; i < 5 && std::getline(settings, line); ++i)
+            fifth = i == 4 ? line : fifth;
+        EXPECT_EQ(fifth, "");
+    }
 }
 
 TEST(FirstStart, TheHostsOwnFolderAndAStoredFolderComeFirst) {
