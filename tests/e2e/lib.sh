@@ -250,8 +250,10 @@ default_scripts_folder() {
 # One pixel column of the palette window at x, as "y r g b" lines from the top.
 palette_column() {
     import -window "$E2E_PALETTE" "$E2E_TMP/column.png"
+    # ImageMagick 7 writes a window with no colour in it as a grey image, one value per pixel.
     convert "$E2E_TMP/column.png" -crop "1x10000+$1+0" +repage -depth 8 txt:- |
-        sed -n 's/^0,\([0-9]*\): *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3 \4/p'
+        sed -n -e 's/^0,\([0-9]*\): *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3 \4/p' \
+            -e 's/^0,\([0-9]*\): *(\([0-9]*\)).*/\1 \2 \2 \2/p'
 }
 
 # The list's rows as the palette draws them, measured rather than assumed, so that fonts and styles

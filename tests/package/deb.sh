@@ -25,9 +25,13 @@ has_group "fonts-ipafont-gothic | fonts-noto-cjk | fonts-vlgothic | fonts-takao-
 has_group qt6-translations-l10n
 # No exact Qt release: the program uses Qt's public API only, so the user's Qt updates go in.
 ! grep -q "qt6-base-abi" <<<"$(field Depends)" || fail "Depends pins a Qt release: $(field Depends)"
-# The libraries the program links, found by dpkg-shlibdeps.
+# The libraries the program links, found by dpkg-shlibdeps, under the names of the release it was
+# built on (Debian 13 adds "t64" to libraries whose ABI changed for 64-bit time: libqt6core6t64).
+has_library() {
+    grep -qxF -e "$1" -e "${1}t64" <<<"$depends" || fail "Depends lacks '$1': $(field Depends)"
+}
 for library in libqt6widgets6 libqt6gui6 libqt6core6 libxcb1 libstdc++6 libc6; do
-    has_group "$library"
+    has_library "$library"
 done
 
 # lintian, at its default level, finds nothing but the stand-in maintainer address, which whoever
@@ -35,6 +39,11 @@ done
 tags=$(lintian "$deb" 2>&1 | grep -v '^running with root privileges' || true)
 if [ "$(field Maintainer)" = "Korvane developers <korvane@localhost>" ]; then
     tags=$(grep -vE '^E: korvane: bogus-mail-host(-in-debian-changelog)? .*korvane@localhost' <<<"$tags" || true)
+fi
+# Nor, until the owners give a homepage, the validation that asks for one (Debian 13's appstreamcli,
+# which the install tree's test checks says nothing else).
+if ! dpkg-deb --fsys-tarfile "$deb" | tar -xO --wildcards './usr/share/metainfo/*.xml' | grep -q '<url type="homepage">'; then
+    tags=$(grep -vE '^W: korvane: appstream-metadata-validation-failed ' <<<"$tags" || true)
 fi
 [ -z "$tags" ] || fail "lintian: $tags"
 
