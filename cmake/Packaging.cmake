@@ -30,7 +30,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "fonts-ipafont-gothic | fonts-noto-cjk | fonts-vlgothic | fonts-takao-gothic, qt6-translations-l10n")
 # Inkscape, with the Python modules its effects use, runs the palette's .py scripts; the palette does
 # everything else without it.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "inkscape, python3-lxml, python3-numpy, gimp")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "inkscape, python3-lxml, python3-numpy, python3-tinycss2, gimp")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

@@ -21,8 +21,8 @@ set -euo pipefail
 checkout=$(cd "$(dirname "$0")/.." && pwd -P)
 root=$(realpath -m "${KORVANE_DEBIAN13_ROOT:-/var/cache/korvane/debian13}")
 suite=trixie
-# Not in deps.sh, whose inkex is older: inkex 1.4 reads style sheets with tinycss2.
-extra_packages=(python3-tinycss2)
+# What Debian 13 needs beside deps.sh's list; nothing so far.
+extra_packages=()
 
 usage() {
     echo "usage: bash scripts/debian13.sh prepare | run CMD..." >&2

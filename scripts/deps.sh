@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev qt6-translations-l10n libgl-dev libx11-dev libxcb1-dev libxcb-keysyms1-dev x11proto-dev
   googletest libgtest-dev
   xvfb xauth openbox fluxbox i3-wm weston xwayland xdotool wmctrl x11-utils imagemagick xclip dbus-daemon dbus-bin libglib2.0-bin
-  inkscape python3-lxml python3-numpy python3-cssselect python3-scour gimp
+  inkscape python3-lxml python3-numpy python3-cssselect python3-scour python3-tinycss2 gimp
   fonts-ipafont-gothic
   dpkg-dev file lintian desktop-file-utils appstream librsvg2-bin man-db groff-base
 )
