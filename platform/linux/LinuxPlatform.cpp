@@ -61,12 +61,14 @@ public:
 
     // On X11 the palette is a utility window, mapped taking no focus. Not in a Wayland session, whose
     // compositor (weston) pins such an XWayland window to the screen's corner and lets no one move it,
-    // and moves XWayland windows without a ConfigureNotify.
+    // and moves XWayland windows without a ConfigureNotify; but sway, which tiles every other
+    // window, floats a utility window where it asks to be.
     FloatingRules FloatingWindowRules() const override {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             return {};
         const bool wayland = qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
-        return {!wayland, true, wayland};
+        const bool sway = qEnvironmentVariableIsSet("SWAYSOCK");
+        return {!wayland || sway, true, wayland && !sway};
     }
 
     std::optional<std::pair<int, int>> WindowOrigin(const Window& window) override {

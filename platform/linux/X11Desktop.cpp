@@ -98,8 +98,9 @@ void X11Desktop::Drop() {
 }
 
 std::optional<std::uint32_t> X11Desktop::ActiveWindow() {
+    // Of any type: a window id is 32 bits, whatever type the one who set it gave it.
     xcb_get_property_cookie_t cookie =
-        xcb_get_property(m_connection, 0, m_root, m_activeWindowAtom, XCB_ATOM_WINDOW, 0, 1);
+        xcb_get_property(m_connection, 0, m_root, m_activeWindowAtom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1);
     Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection, cookie, nullptr));
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
         return std::nullopt;
@@ -107,15 +108,6 @@ std::optional<std::uint32_t> X11Desktop::ActiveWindow() {
     if (window == XCB_WINDOW_NONE)
         return std::nullopt;
     return window;
-}
-
-bool X11Desktop::ActiveWindowIsNone() {
-    xcb_get_property_cookie_t cookie =
-        xcb_get_property(m_connection, 0, m_root, m_activeWindowAtom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1);
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection, cookie, nullptr));
-    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
-        return false; // no such property: no window manager that tells the active window
-    return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get())) == XCB_WINDOW_NONE;
 }
 
 std::string X11Desktop::ClassOf(std::uint32_t window) {
@@ -128,13 +120,14 @@ std::string X11Desktop::ClassOf(std::uint32_t window) {
 std::optional<std::string> X11Desktop::FrontClass() {
     if (!Connected())
         return std::nullopt;
-    // Window managers set the active window to None for a moment on every change of focus: no
-    // window is not another application in front, it is no answer.
-    if (ActiveWindowIsNone())
-        return std::nullopt;
+    // Window managers set the active window to None for a moment on every change of focus, and under
+    // a Wayland compositor while a native window has the focus; mutter leaves the property out until
+    // an X11 window has had the focus. Neither is another application in front: it is no answer.
     std::optional<std::uint32_t> active = ActiveWindow();
+    if (!active)
+        return std::nullopt;
     // A window that went away between the two questions answers with an error: no class.
-    std::string name = active ? ClassOf(*active) : std::string();
+    std::string name = ClassOf(*active);
     if (xcb_connection_has_error(m_connection) != 0) {
         std::cerr << "korvane: bridge: the connection to the X server broke" << std::endl;
         Drop();

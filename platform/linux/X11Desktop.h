@@ -51,7 +51,6 @@ private:
     bool Connect();
     void Drop();
     std::optional<std::uint32_t> ActiveWindow();
-    bool ActiveWindowIsNone();
     std::string ClassOf(std::uint32_t window);
     std::uint32_t ServerTime();
 
