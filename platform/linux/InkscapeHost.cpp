@@ -158,7 +158,9 @@ private:
     // has ended meanwhile.
     void Ask(const QDBusMessage& call, int timeoutMs, std::function<void(const QDBusMessage&)> then) {
         Forget();
-        m_pending = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, timeoutMs));
+        // Owned by the host, so that a call still unanswered when the host goes goes with it.
+        m_pending =
+            new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, timeoutMs), &m_context);
         QObject::connect(m_pending, &QDBusPendingCallWatcher::finished, &m_context,
                          [this, then = std::move(then)](QDBusPendingCallWatcher* answered) {
                              if (answered != m_pending)
