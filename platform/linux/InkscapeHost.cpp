@@ -57,9 +57,12 @@ public:
     InkscapeHost() : DesktopHost(kProfile) {}
 
     ~InkscapeHost() override {
-        // A script must not go on holding Inkscape once the palette that started it has gone.
-        if (m_running)
+        // A script must not go on holding Inkscape once the palette that started it has gone, nor
+        // begin later, when Inkscape comes to an activation still waiting.
+        if (m_running) {
+            ::unlink((m_folder + kRequest).c_str());
             KillRunner();
+        }
     }
 
     Claim Claims(std::string_view name, const std::string& path) const override {
