@@ -158,8 +158,16 @@ void Hosts::SeenInFront(const Host& host) {
     }
 }
 
-Host* Hosts::First() const {
-    return m_hosts.empty() ? nullptr : m_hosts.front().get();
+Host* Hosts::LastInFront() const {
+    Host* last = m_hosts.empty() ? nullptr : m_hosts.front().get();
+    std::uint64_t lastSeen = 0;
+    for (std::size_t i = 0; i < m_hosts.size(); ++i) {
+        if (m_seen[i] > lastSeen) {
+            last = m_hosts[i].get();
+            lastSeen = m_seen[i];
+        }
+    }
+    return last;
 }
 
 void Hosts::PrepareAll() {

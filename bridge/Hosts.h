@@ -128,8 +128,9 @@ public:
     Host* InFront(std::string_view front) const;
     // The host was seen in front just now.
     void SeenInFront(const Host& host);
-    // The first host added; nullptr when there is none.
-    Host* First() const;
+    // The host seen in front last, else the first added (the one messages give the front back to);
+    // nullptr when there is none.
+    Host* LastInFront() const;
     void PrepareAll();
     std::span<const std::unique_ptr<Host>> All() const { return m_hosts; }
 

@@ -303,7 +303,6 @@ void Window1::Timer1_Action() {
     const std::string& front = *answer;
     bool shown = true; // a host or the palette itself is in front
     if (bridge::Host* host = m_home.Hosts().InFront(front)) {
-        m_lastFrontHost = host;
         m_home.Hosts().SeenInFront(*host);
     } else if (!fw::TextEquals(front, messages::kPaletteTitle)) {
         shown = false;
@@ -500,7 +499,7 @@ void Window1::my_msgbox(const std::string& text) {
 void Window1::AI_ACCTIVE() {
     // The front goes back to the host the user worked in last; before any host was in front, to the
     // first host (the helper scripts', whose activate event tells whether it runs).
-    bridge::Host* host = m_lastFrontHost != nullptr ? m_lastFrontHost : m_home.Hosts().First();
+    bridge::Host* host = m_home.Hosts().LastInFront();
     if (host != nullptr)
         BringForward(*host);
 }

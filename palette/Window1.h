@@ -215,9 +215,7 @@ private:
     PaletteHome& m_home;
     std::map<bridge::Host*, HostRuns> m_runs;
     std::shared_ptr<int> m_lifetime =
-        std::make_shared<int>(0); // what a run's end finds gone with the palette
-    // The host the watcher saw in front last (nullptr: none yet): messages give the front back to it.
-    bridge::Host* m_lastFrontHost = nullptr;
+        std::make_shared<int>(0);   // what a run's end finds gone with the palette
     bool m_frontIsOurs = false;     // as the watcher last saw it
     bool m_byFolderChange = false;  // the list is rebuilt for a change in the folders, not for the user
     std::string m_waitingMessage;   // raised by a change in the folders while the palette was hidden
